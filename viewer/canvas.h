@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// A framework colour value: blue in the high byte, red in the low byte (0x00BBGGRR).
+using TColor = uint32_t;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+
+// The drawing operations of an image control's canvas, with the pixel rules of the Windows
+// functions of the same names (MoveToEx, LineTo, Ellipse). The pen is solid and one pixel wide.
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  virtual void SetPenColor(TColor color) = 0;
+  virtual void SetBrushColor(TColor color) = 0;
+  virtual void SetBrushStyleSolid() = 0;
+  virtual void MoveTo(int x, int y) = 0;
+  // A line from the current position up to, not including, (x, y), the new current position.
+  virtual void LineTo(int x, int y) = 0;
+  // The ellipse fitting the box (x1, y1)-(x2, y2), right and bottom edges excluded, outlined
+  // with the pen and filled with the brush.
+  virtual void Ellipse(int x1, int y1, int x2, int y2) = 0;
+};
+
+// A canvas over a width by height bitmap, white at start; drawing outside it is clipped.
+class RasterCanvas final : public Canvas {
+ public:
+  RasterCanvas(int width, int height);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  TColor Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+  // Row by row, top row first.
+  const std::vector<TColor>& Pixels() const { return pixels_; }
+
+  void SetPenColor(TColor color) override;
+  void SetBrushColor(TColor color) override;
+  void SetBrushStyleSolid() override;
+  void MoveTo(int x, int y) override;
+  void LineTo(int x, int y) override;
+  void Ellipse(int x1, int y1, int x2, int y2) override;
+
+ private:
+  int width_;
+  int height_;
+  std::vector<TColor> pixels_;
+  // Further drawing state (pen, brush, current position) is the implementation's.
+};

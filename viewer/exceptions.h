@@ -1,0 +1,24 @@
+#pragma once
+#include <exception>
+#include <string>
+#include <utility>
+
+// An error with a message for the user.
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const std::string& Message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// A failed file operation or invalid file content. ErrorCode is the Windows error code of a
+// failed open or read, 0 otherwise.
+class EInOutError : public Exception {
+ public:
+  EInOutError(std::string message, int error_code)
+      : Exception(std::move(message)), ErrorCode(error_code) {}
+  int ErrorCode;
+};

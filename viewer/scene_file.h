@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "byte_source.h"
+#include "exceptions.h"
+
+// A scene file open for reading with read sharing only: while it is open, other processes can
+// read it but not write it. Failures throw EInOutError carrying the Windows error code (on Linux
+// the errno mapped to the code of the same meaning).
+class SceneFile : public ByteSource {
+ public:
+  explicit SceneFile(const std::string& name);
+  ~SceneFile() override;
+  SceneFile(const SceneFile&) = delete;
+  SceneFile& operator=(const SceneFile&) = delete;
+
+  size_t Read(char* buffer, size_t size) override;
+
+ private:
+  intptr_t handle_;  // a file descriptor or a HANDLE; keeps <windows.h> out of this header
+};
+
+// The exception for a failed open or read with Windows error code `code`: "File not found" (2),
+// "Invalid filename" (3), "Too many open files" (4), "File access denied" (5), else "I/O error %d".
+EInOutError InOutError(int code);
