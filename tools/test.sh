@@ -31,8 +31,14 @@ for target in $(find build/fuzz -type f -name 'fuzz_*' -perm -u+x | sort); do
   name=$(basename "$target")
   corpus=build/fuzz/corpus/$name
   mkdir -p "$corpus"
+  log=build/fuzz/$name.log
   echo "-- $name"
-  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+  if ! "$target" -max_total_time="$fuzz_seconds" -artifact_prefix=build/fuzz/ "$corpus" >"$log" 2>&1; then
+    cat "$log"
+    echo "$name found a failure; the input is saved beside the log above" >&2
+    exit 1
+  fi
+  tail -n 1 "$log"
 done
 
 step "All tests passed"

@@ -1,0 +1,375 @@
+// `last` against the plain formatted-stream loop: a table of tricky inputs and many seeded random
+// ones, through small buffers in-process (so that every token lands on a buffer boundary
+// somewhere) and through both real programs; then the failures it reports.
+#define LAST_NO_MAIN
+#include "last.cc"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plain_loop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string Expected(std::string_view input) {
+  std::istringstream in{std::string(input)};
+  std::ostringstream out;
+  PlainLoop(in, out);
+  return out.str();
+}
+
+int MemoryFile(std::string_view content) {
+  const int fd = memfd_create("last_test", 0);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  lseek(fd, 0, SEEK_SET);
+  char chunk[4096];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+  return text;
+}
+
+// The filter's output for `input` through buffers of the given sizes.
+std::string Filter(std::string_view input, std::size_t read_size, std::size_t write_size) {
+  const int in = MemoryFile(input);
+  const int out = MemoryFile("");
+  std::vector<char> read_buffer(read_size), write_buffer(write_size);
+  const last::Outcome outcome = last::Run(in, out, read_buffer, write_buffer);
+  EXPECT_EQ(outcome.read_error, 0);
+  EXPECT_EQ(outcome.write_error, 0);
+  std::string text = ReadAll(out);
+  close(in);
+  close(out);
+  return text;
+}
+
+std::string Escaped(std::string_view bytes) {
+  std::string text = "\"";
+  for (const unsigned char c : bytes) {
+    if (c == '\\' || c == '"') {
+      text += '\\';
+      text += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      text += static_cast<char>(c);
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", c);
+      text += code;
+    }
+  }
+  return text + "\"";
+}
+
+// Removes chunks of the input, halving their size down to single bytes, while it still fails.
+std::string Shrunk(std::string input, const std::function<bool(const std::string&)>& fails) {
+  for (std::size_t chunk = input.size() / 2; chunk > 0; chunk /= 2) {
+    for (std::size_t at = 0; at + chunk <= input.size();) {
+      std::string smaller = input.substr(0, at) + input.substr(at + chunk);
+      if (fails(smaller)) {
+        input = std::move(smaller);
+      } else {
+        at += chunk;
+      }
+    }
+  }
+  return input;
+}
+
+const std::vector<std::string> kTrickyInputs = {
+    "",
+    " \t\n\v\f\r",
+    "5",
+    "1 2 3",
+    "1\n2\n3\n",
+    "-4 4",
+    "10 abc 20",
+    "12abc 5",
+    "12-3+4",
+    "5.5 1",
+    "0x10 5",
+    "+",
+    "-",
+    "+ 1",
+    "- 1",
+    "+-1",
+    "-+1",
+    "-0 +0 0",
+    "9223372036854775807 1",
+    "+9223372036854775807 -9223372036854775807",
+    "-9223372036854775808 -1",
+    "9223372036854775808 1",
+    "1 -9223372036854775809 1",
+    "1234567890123456789 -1234567890123456789",
+    "999999999999999999 9999999999999999999 1",
+    "10000000000000000000 1",
+    "18446744073709551616 1",
+    "1 99999999999999999999999999999999 1",
+    "0000000000000000000000000000000000000000000000000042 1",
+    "-00000000000000000000000000000000000000000009223372036854775808 1",
+    "+00000000000000000000000000000000000000000009223372036854775808 1",
+    "1\0"s
+    "2",
+    "\0"s
+    "1",
+    "1 \x01 2",
+    "1\x7f",
+    "7\x80 8",
+    "\xff",
+    "\v\f8\v\f9",
+    "1\r\n2\r\n",
+    "3 4 ",
+};
+
+TEST(LastTest, TrickyInputsMatchThePlainLoopWhateverTheBuffers) {
+  struct Sizes {
+    std::size_t read, write;
+  };
+  const Sizes sizes[] = {{last::kReadBufferSize, last::kWriteBufferSize},
+                         {last::kLookahead + 1, last::kWriteSlack + 1},
+                         {last::kLookahead + 7, last::kWriteSlack + 3}};
+  // White space around an input changes nothing but lets whole blocks of it be scanned at once.
+  const std::string blanks(2 * last::kLookahead, ' ');
+  for (const std::string& tricky : kTrickyInputs) {
+    for (const std::string& input : {tricky, blanks + tricky + blanks}) {
+      for (const Sizes& size : sizes) {
+        EXPECT_EQ(Filter(input, size.read, size.write), Expected(input))
+            << "input " << Escaped(input) << ", buffers " << size.read << " and " << size.write;
+      }
+    }
+  }
+}
+
+// Mixes every kind of token and separator; a rare odd token ends the input early.
+std::string RandomInput(std::mt19937_64& random) {
+  static const std::string kOdd[] = {"+",   "-", "+-1",  "x",    ".5",   "1e5", "0x10",
+                                     "\0"s, "a", "\x7f", "\x80", "\xff", "--1"};
+  static const std::string kNearLimits[] = {
+      "9223372036854775807",  "9223372036854775808",  "9223372036854775806",
+      "18446744073709551615", "18446744073709551616", "99999999999999999999",
+      "10000000000000000000", "999999999999999999",   "1000000000000000000"};
+  static const char kSpaces[] = " \t\n\v\f\r";
+  static const char* const kSigns[] = {"", "", "-", "+"};
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  std::string input;
+  const std::size_t tokens = below(48);
+  for (std::size_t i = 0; i < tokens; ++i) {
+    const std::size_t separator = below(16);
+    const std::size_t spaces = separator == 0 ? 0 : separator == 1 ? 30 + below(50) : 1 + below(3);
+    for (std::size_t s = 0; s < spaces; ++s) input += kSpaces[below(6)];
+    const std::size_t kind = below(100);
+    if (kind < 2) {
+      input += kOdd[below(std::size(kOdd))];
+      continue;
+    }
+    input += kSigns[below(4)];
+    if (kind < 10) {
+      input += kNearLimits[below(std::size(kNearLimits))];
+      continue;
+    }
+    if (kind < 16) input.append(1 + below(60), '0');
+    const std::size_t digits = 1 + below(19);
+    for (std::size_t d = 0; d < digits; ++d) input += static_cast<char>('0' + below(10));
+  }
+  if (below(2) == 0) input += kSpaces[below(6)];
+  return input;
+}
+
+TEST(LastTest, RandomInputsMatchThePlainLoopAcrossBufferBoundaries) {
+  std::mt19937_64 random(20261231);
+  for (int run = 0; run < 10000; ++run) {
+    const std::string input = RandomInput(random);
+    const std::size_t read_size = last::kLookahead + 1 + random() % 48;
+    const std::size_t write_size = last::kWriteSlack + 1 + random() % 48;
+    auto fails = [&](const std::string& text) {
+      return Filter(text, read_size, write_size) != Expected(text);
+    };
+    if (fails(input)) {
+      const std::string smallest = Shrunk(input, fails);
+      FAIL() << "input " << Escaped(smallest) << " through buffers of " << read_size << " and "
+             << write_size << " gives " << Escaped(Filter(smallest, read_size, write_size))
+             << ", expected " << Escaped(Expected(smallest));
+    }
+  }
+}
+
+// A fresh directory for one run of a program.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string name = (fs::temp_directory_path() / "last_test.XXXXXX").string();
+    path_ = mkdtemp(name.data());
+  }
+  ~ScratchDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const char* name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+void WriteFile(const fs::path& path, std::string_view content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Finished {
+  int status;
+  std::string error_output;
+};
+
+// Runs `program` in `dir` with its standard error captured; `limit_file_size` caps what it may
+// write, with the signal for crossing the cap ignored so that write() fails instead.
+Finished RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_size = 0) {
+  const fs::path error_file = dir.parent_path() / (dir.filename().string() + ".stderr");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int error_fd = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (error_fd < 0 || dup2(error_fd, STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    if (limit_file_size != 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit = {limit_file_size, limit_file_size};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  Finished finished{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(error_file)};
+  fs::remove(error_file);
+  return finished;
+}
+
+// Both programs on the same input: identical output and exit status.
+void ExpectSameAsReference(std::string_view input, const std::string& label) {
+  ScratchDir ours, reference;
+  WriteFile(ours / "tobrex.in", input);
+  WriteFile(reference / "tobrex.in", input);
+  const Finished ours_run = RunProgram(LAST_PROGRAM, ours.path());
+  const Finished reference_run = RunProgram(REFERENCE_PROGRAM, reference.path());
+  EXPECT_EQ(ours_run.status, reference_run.status) << label;
+  EXPECT_EQ(ours_run.error_output, "") << label;
+  const std::string output = ReadFile(ours / "tobrex.out");
+  const std::string expected = ReadFile(reference / "tobrex.out");
+  EXPECT_TRUE(output == expected) << label << ": " << output.size() << " bytes, expected "
+                                  << expected.size();
+}
+
+TEST(LastTest, ProgramMatchesTheReferenceProgram) {
+  for (const std::string& input : kTrickyInputs) ExpectSameAsReference(input, Escaped(input));
+}
+
+// Inputs and outputs of several buffers, with a long token across the first read boundary.
+TEST(LastTest, ProgramMatchesTheReferenceProgramBeyondItsBuffers) {
+  std::mt19937_64 random(7);
+  for (const std::size_t before_boundary : {0, 1, 33}) {
+    std::string input;
+    while (input.size() < last::kReadBufferSize - 1 - before_boundary) {
+      input += std::to_string(random() % 2000000) + (random() % 2 ? "\n" : " ");
+    }
+    input.resize(last::kReadBufferSize - 1 - before_boundary, ' ');
+    input += "-0000000000000000000000000000000000000009223372036854775808 ";
+    while (input.size() < last::kReadBufferSize + last::kReadBufferSize / 4) {
+      input += std::to_string(static_cast<std::int64_t>(random())) + '\t';
+    }
+    ExpectSameAsReference(input, std::to_string(before_boundary) + " bytes before the boundary");
+  }
+}
+
+TEST(LastTest, MissingInputIsReportedAndLeavesTheOutputAlone) {
+  ScratchDir dir;
+  Finished run = RunProgram(LAST_PROGRAM, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error_output, "last: cannot open tobrex.in: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dir / "tobrex.out"));
+
+  WriteFile(dir / "tobrex.out", "0\n7\n9");
+  run = RunProgram(LAST_PROGRAM, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadFile(dir / "tobrex.out"), "0\n7\n9");
+}
+
+TEST(LastTest, OutputThatCannotBeCreatedIsReported) {
+  ScratchDir dir;
+  WriteFile(dir / "tobrex.in", "1 2");
+  fs::create_directory(dir / "tobrex.out");
+  const Finished run = RunProgram(LAST_PROGRAM, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error_output, "last: cannot create tobrex.out: Is a directory\n");
+}
+
+TEST(LastTest, InputThatCannotBeReadIsReported) {
+  ScratchDir dir;
+  fs::create_directory(dir / "tobrex.in");
+  const Finished run = RunProgram(LAST_PROGRAM, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error_output, "last: cannot read tobrex.in: Is a directory\n");
+  EXPECT_EQ(ReadFile(dir / "tobrex.out"), "");
+}
+
+TEST(LastTest, ReadErrorKeepsTheSumsAlreadyProduced) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  ASSERT_EQ(write(ends[1], "1 2 3 45", 8), 8);  // 45 may go on: it is not a number yet
+  const timeval timeout = {0, 10000};           // then read() fails with EAGAIN
+  ASSERT_EQ(setsockopt(ends[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0);
+  const int out = MemoryFile("");
+  std::vector<char> read_buffer(last::kReadBufferSize), write_buffer(last::kWriteBufferSize);
+  const last::Outcome outcome = last::Run(ends[0], out, read_buffer, write_buffer);
+  EXPECT_EQ(outcome.read_error, EAGAIN);
+  EXPECT_EQ(outcome.write_error, 0);
+  EXPECT_EQ(ReadAll(out), "0\n1\n3\n");
+  close(ends[0]);
+  close(ends[1]);
+  close(out);
+}
+
+TEST(LastTest, FullDiskIsReported) {
+  ScratchDir dir;
+  WriteFile(dir / "tobrex.in", "1 2");
+  fs::create_symlink("/dev/full", dir / "tobrex.out");
+  const Finished run = RunProgram(LAST_PROGRAM, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error_output, "last: cannot write tobrex.out: No space left on device\n");
+}
+
+TEST(LastTest, WriteErrorKeepsTheSumsAlreadyWritten) {
+  ScratchDir dir;
+  std::string input;
+  for (int i = 0; i < 300000; ++i) input += "1234567 ";
+  WriteFile(dir / "tobrex.in", input);
+  constexpr rlim_t kFileSizeLimit = 100000;
+  const Finished run = RunProgram(LAST_PROGRAM, dir.path(), kFileSizeLimit);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error_output, "last: cannot write tobrex.out: File too large\n");
+  EXPECT_TRUE(ReadFile(dir / "tobrex.out") == Expected(input).substr(0, kFileSizeLimit));
+}
+
+}  // namespace
