@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,5 +47,12 @@ class RasterCanvas final : public Canvas {
   int width_;
   int height_;
   std::vector<TColor> pixels_;
-  // Further drawing state (pen, brush, current position) is the implementation's.
+  TColor pen_color_ = 0x000000;
+  TColor brush_color_ = clWhite;
+  int x_ = 0;  // the current position
+  int y_ = 0;
+  // The pixels of the last small ellipse box drawn, row by row: 0 outside, 1 fill, 2 outline.
+  std::vector<uint8_t> ellipse_shape_;
+  int64_t ellipse_shape_width_ = 0;
+  int64_t ellipse_shape_height_ = 0;
 };

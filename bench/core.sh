@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Viewer core speed on a generated maximum scene (50,000 points in [0, 10^6], 150,000 random
+# segments). Side by side, ROUNDS times each (default 5), medians:
+#  - whole processes: core_draw (load, lay out, draw into 500x500) against gnuplot plotting the
+#    same segments and points into a 500x500 PNG;
+#  - in one process (core_load): the load against reading the same file into memory.
+# BUILD_DIR names an already configured build tree (default: configures the default preset).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh bench >/dev/null
+
+build=${BUILD_DIR:-}
+if [ -z "$build" ]; then
+  build=build/default
+  cmake --preset default >/dev/null
+fi
+cmake --build "$build" --target core_draw core_load >/dev/null
+rounds=${ROUNDS:-5}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The same scene three ways: our scene file, and gnuplot's segment blocks and point list.
+awk -v scene="$work/scene.in" -v segments="$work/segments.dat" -v points="$work/points.dat" '
+  BEGIN {
+    srand(1); n = 50000; m = 150000
+    print n, m, 0, 0 > scene
+    for (i = 1; i <= n; i++) {
+      x[i] = int(rand() * 1000001); y[i] = int(rand() * 1000001)
+      print x[i], y[i] > scene; print x[i], y[i] > points
+    }
+    for (j = 1; j <= m; j++) {
+      a = int(rand() * n) + 1; b = int(rand() * n) + 1
+      print a, b, int(rand() * 1000) > scene
+      print x[a], y[a] > segments; print x[b], y[b] > segments; print "" > segments
+    }
+  }'
+plot="set terminal png size 500,500; set output '$work/plot.png'; unset key; set margins 0,0,0,0;"
+plot+=" plot '$work/segments.dat' with lines lc rgb 'blue',"
+plot+=" '$work/points.dat' with points pt 7 ps 0.3 lc rgb 'red'"
+
+now() { date +%s%N; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+draw_times=() gnuplot_times=()
+for ((round = 0; round < rounds; round++)); do
+  start=$(now); "$build/bench/core_draw" "$work/scene.in"; draw_times+=($(( $(now) - start )))
+  start=$(now); gnuplot -e "$plot"; gnuplot_times+=($(( $(now) - start )))
+done
+draw=$(printf '%s\n' "${draw_times[@]}" | median)
+gnuplot=$(printf '%s\n' "${gnuplot_times[@]}" | median)
+
+echo "scene: $(wc -c <"$work/scene.in") bytes; nproc $(nproc); $rounds rounds, medians"
+awk -v d="$draw" -v g="$gnuplot" 'BEGIN {
+  printf "whole process: core_draw %.1f ms, gnuplot %.1f ms: gnuplot / core_draw = %.1f\n",
+         d / 1e6, g / 1e6, g / d }'
+"$build/bench/core_load" "$work/scene.in" "$((rounds * 4))"

@@ -1,0 +1,29 @@
+// The viewer core as one process: loads a scene file, lays it out and draws it into a 500 by 500
+// picture, and writes nothing. Usage: core_draw SCENE_FILE
+#include <cstdio>
+
+#include "drawing.h"
+#include "exceptions.h"
+#include "loader.h"
+#include "scene_file.h"
+
+namespace {
+Scene scene;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: core_draw SCENE_FILE\n");
+    return 2;
+  }
+  try {
+    SceneFile file(argv[1]);
+    ReadScene(file, scene);
+    PictureArea area(500, 500);
+    DrawScene(scene, area);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,150 @@
+#include "canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The picture as text, one line per row: '.' white, 'B' blue, 'R' red, '?' anything else.
+std::string Art(const RasterCanvas& canvas, int left = 0, int top = 0, int width = -1,
+                int height = -1) {
+  if (width < 0) width = canvas.Width();
+  if (height < 0) height = canvas.Height();
+  std::string art;
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) {
+      const TColor color = canvas.Pixel(x, y);
+      art += color == clWhite ? '.' : color == clBlue ? 'B' : color == clRed ? 'R' : '?';
+    }
+    art += '\n';
+  }
+  return art;
+}
+
+std::string LineArt(int x0, int y0, int x1, int y1) {
+  RasterCanvas canvas(6, 5);
+  canvas.SetPenColor(clBlue);
+  canvas.MoveTo(x0, y0);
+  canvas.LineTo(x1, y1);
+  return Art(canvas);
+}
+
+TEST(RasterCanvas, StartsWhite) { EXPECT_EQ(Art(RasterCanvas(3, 2)), "...\n...\n"); }
+
+TEST(RasterCanvas, DrawsLinesWithoutTheEndPixel) {
+  const struct {
+    int x0, y0, x1, y1;
+    const char* art;
+  } cases[] = {
+      {1, 1, 5, 1, "......\n.BBBB.\n......\n......\n......\n"},
+      {4, 3, 0, 3, "......\n......\n......\n.BBBB.\n......\n"},
+      {2, 0, 2, 4, "..B...\n..B...\n..B...\n..B...\n......\n"},
+      {0, 0, 4, 4, "B.....\n.B....\n..B...\n...B..\n......\n"},
+      {5, 4, 1, 0, "......\n..B...\n...B..\n....B.\n.....B\n"},
+      {3, 2, 3, 2, "......\n......\n......\n......\n......\n"},
+      // Halfway between two pixels the line takes the upper or left one, as Windows's GDI does.
+      {0, 0, 4, 2, "BB....\n..BB..\n......\n......\n......\n"},
+      {4, 2, 0, 0, ".B....\n..BB..\n....B.\n......\n......\n"},
+      {1, 0, 3, 4, ".B....\n.B....\n..B...\n..B...\n......\n"},
+      // Clipped, and exact however far the ends lie off the picture.
+      {-3, -3, 10, 10, "B.....\n.B....\n..B...\n...B..\n....B.\n"},
+      {INT_MIN, 2, INT_MAX, 2, "......\n......\nBBBBBB\n......\n......\n"},
+      {INT_MAX, INT_MAX, INT_MIN, INT_MIN, "B.....\n.B....\n..B...\n...B..\n....B.\n"},
+      {0, INT_MIN + 2, 1, INT_MAX, "B.....\n.B....\n.B....\n.B....\n.B....\n"},
+      {INT_MIN + 2, 0, INT_MAX, 1, "B.....\n.BBBBB\n......\n......\n......\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LineArt(c.x0, c.y0, c.x1, c.y1), c.art)
+        << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
+  }
+}
+
+// Clipping must give the same pixels as drawing on a larger picture and cropping it.
+TEST(RasterCanvas, ClipsLinesLikeCropping) {
+  constexpr int kMargin = 20;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> coordinate(-15, 20);
+  for (int round = 0; round < 2000; ++round) {
+    const int x0 = coordinate(random), y0 = coordinate(random);
+    const int x1 = coordinate(random), y1 = coordinate(random);
+    RasterCanvas large(6 + 2 * kMargin, 5 + 2 * kMargin);
+    large.SetPenColor(clBlue);
+    large.MoveTo(x0 + kMargin, y0 + kMargin);
+    large.LineTo(x1 + kMargin, y1 + kMargin);
+    ASSERT_EQ(LineArt(x0, y0, x1, y1), Art(large, kMargin, kMargin, 6, 5))
+        << x0 << "," << y0 << " -> " << x1 << "," << y1;
+  }
+}
+
+std::string EllipseArt(int width, int height, int x1, int y1, int x2, int y2) {
+  RasterCanvas canvas(width, height);
+  canvas.SetPenColor(clBlue);
+  canvas.SetBrushColor(clRed);
+  canvas.SetBrushStyleSolid();
+  canvas.Ellipse(x1, y1, x2, y2);
+  return Art(canvas);
+}
+
+TEST(RasterCanvas, FillsAndOutlinesEllipses) {
+  const struct {
+    int width, height, x1, y1, x2, y2;
+    const char* art;
+  } cases[] = {
+      // The viewer's disc: 12 pixels of the 4 by 4 box, corners left out.
+      {6, 6, 1, 1, 5, 5, "......\n..BB..\n.BRRB.\n.BRRB.\n..BB..\n......\n"},
+      {7, 7, 0, 0, 6, 6, ".BBBB..\nBRRRRB.\nBRRRRB.\nBRRRRB.\nBRRRRB.\n.BBBB..\n.......\n"},
+      {5, 3, 0, 0, 5, 1, "BBBBB\n.....\n.....\n"},
+      {3, 3, -2, -2, 2, 2, "RB.\nB..\n...\n"},  // clipped at the corner
+      {3, 3, 1, 1, 5, 5, "...\n..B\n.BR\n"},
+      {3, 3, 2, 2, 2, 9, "...\n...\n...\n"},                       // an empty box
+      {4, 2, INT_MIN, INT_MIN, INT_MAX, INT_MAX, "RRRR\nRRRR\n"},  // deep inside a huge one
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EllipseArt(c.width, c.height, c.x1, c.y1, c.x2, c.y2), c.art)
+        << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+  }
+}
+
+// Also clipped, with half of the box off the picture: the visible part is unchanged.
+TEST(RasterCanvas, EllipsesAreSymmetricInsideTheirBox) {
+  std::vector<std::pair<int, int>> sizes = {{40, 30}, {33, 41}, {100, 2}};  // and larger ones
+  for (int w = 1; w <= 12; ++w) {
+    for (int h = 1; h <= 12; ++h) sizes.emplace_back(w, h);
+  }
+  const auto draw = [](RasterCanvas& canvas, int left, int top, int w, int h) {
+    canvas.SetPenColor(clBlue);
+    canvas.SetBrushColor(clRed);
+    canvas.Ellipse(left, top, left + w, top + h);
+  };
+  for (const auto& [w, h] : sizes) {
+    RasterCanvas canvas(w + 4, h + 4);
+    draw(canvas, 2, 2, w, h);
+    RasterCanvas clipped(w + 4, h + 4);
+    draw(clipped, 2 - w / 2, 2 - h / 2, w, h);
+    int painted = 0;
+    for (int y = 0; y < h + 4; ++y) {
+      for (int x = 0; x < w + 4; ++x) {
+        const TColor color = canvas.Pixel(x, y);
+        painted += color != clWhite;
+        if (color != clWhite) {
+          EXPECT_TRUE(x >= 2 && x < 2 + w && y >= 2 && y < 2 + h) << w << "x" << h;
+        }
+        EXPECT_EQ(color, canvas.Pixel(w + 3 - x, y)) << w << "x" << h;
+        EXPECT_EQ(color, canvas.Pixel(x, h + 3 - y)) << w << "x" << h;
+        if (x + w / 2 < w + 4 && y + h / 2 < h + 4) {
+          EXPECT_EQ(clipped.Pixel(x, y), canvas.Pixel(x + w / 2, y + h / 2)) << w << "x" << h;
+        }
+      }
+    }
+    EXPECT_GT(painted, 0) << w << "x" << h;
+    EXPECT_EQ(EllipseArt(w + 4, h + 4, 2 + w, 2 + h, 2, 2),
+              EllipseArt(w + 4, h + 4, 2, 2, 2 + w, 2 + h));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "scene_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "posix_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SceneFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("core_scene_file_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "scene.in") << "1 0 0 0 7 7";
+    fs::create_directory(dir_ / "folder");
+    fs::create_directory_symlink("loop", dir_ / "loop");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // The message of opening and reading `name` to its end, or "" when that works.
+  static std::string OpenAndReadFailure(const std::string& name, int* code = nullptr) {
+    try {
+      SceneFile file(name);
+      char buffer[16];
+      while (file.Read(buffer, sizeof buffer) != 0) {
+      }
+      return "";
+    } catch (const EInOutError& e) {
+      if (code) *code = e.ErrorCode;
+      return e.Message();
+    }
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SceneFileTest, ReadsTheFile) {
+  SceneFile file(Path("scene.in"));
+  char buffer[64];
+  EXPECT_EQ(std::string(buffer, file.Read(buffer, sizeof buffer)), "1 0 0 0 7 7");
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+}
+
+TEST_F(SceneFileTest, ReportsFailuresWithWindowsCodes) {
+  const struct {
+    std::string name;
+    const char* message;
+    int code;
+  } cases[] = {
+      {Path("missing.in"), "File not found", 2},
+      {"missing-in-the-current-folder.in", "File not found", 2},
+      {Path("no-folder/scene.in"), "Invalid filename", 3},
+      {Path("scene.in/scene.in"), "Invalid filename", 3},  // a file where a folder should be
+      {Path("folder"), "File access denied", 5},           // opens, then fails to read
+      {Path(std::string(300, 'n')), "I/O error 206", 206},
+      {Path("loop/x"), "I/O error 1921", 1921},
+  };
+  for (const auto& c : cases) {
+    int code = -1;
+    EXPECT_EQ(OpenAndReadFailure(c.name, &code), c.message) << c.name;
+    EXPECT_EQ(code, c.code) << c.name;
+  }
+}
+
+TEST_F(SceneFileTest, RefusesAnUnreadableFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "file modes do not bind root; see ErrnoMapping";
+  ASSERT_EQ(chmod(Path("scene.in").c_str(), 0), 0);
+  EXPECT_EQ(OpenAndReadFailure(Path("scene.in")), "File access denied");
+}
+
+TEST(ErrnoMapping, GivesTheWindowsCodeOfTheSameMeaning) {
+  const struct {
+    int posix_errno, code;
+  } cases[] = {
+      {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},  {ENFILE, 4},         {EACCES, 5},
+      {EPERM, 5},  {EISDIR, 5},  {EROFS, 5},   {ENAMETOOLONG, 206}, {ELOOP, 1921},
+      {EIO, 1117}, {ENOSPC, 31}, {EINVAL, 31}, {EFBIG, 31},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WindowsErrorCode(c.posix_errno), c.code) << c.posix_errno;
+}
+
+TEST(InOutError, NamesTheCode) {
+  const struct {
+    int code;
+    const char* message;
+  } cases[] = {
+      {2, "File not found"},     {3, "Invalid filename"}, {4, "Too many open files"},
+      {5, "File access denied"}, {32, "I/O error 32"},    {123, "I/O error 123"},
+      {1, "I/O error 1"},        {0, "I/O error 0"},
+  };
+  for (const auto& c : cases) {
+    const EInOutError e = InOutError(c.code);
+    EXPECT_EQ(e.Message(), c.message);
+    EXPECT_EQ(e.ErrorCode, c.code);
+  }
+}
+
+TEST_F(SceneFileTest, SharesReadingOnly) {
+  const std::string name = Path("scene.in");
+  SceneFile file(name);
+  SceneFile second_reader(name);
+  const int writer = open(name.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  EXPECT_NE(flock(writer, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  close(writer);
+}
+
+TEST_F(SceneFileTest, RefusesAFileLockedByAnotherProcess) {
+  int locked[2], done[2];
+  ASSERT_EQ(pipe(locked), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const std::string name = Path("scene.in");
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(name.c_str(), O_RDWR);
+    char byte = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    if (write(locked[1], &byte, 1) != 1 || read(done[0], &byte, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(locked[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  int code = -1;
+  EXPECT_EQ(OpenAndReadFailure(name, &code), "I/O error 32");
+  EXPECT_EQ(code, 32);
+  ASSERT_EQ(write(done[1], &byte, 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int fd : {locked[0], locked[1], done[0], done[1]}) close(fd);
+  EXPECT_EQ(OpenAndReadFailure(name), "");  // free again once the writer is gone
+}
+
+// In a child process, with no file descriptors left to open.
+void OpenWithNoDescriptorsLeft(const std::string& name) {
+  rlimit limit;
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = 0;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  try {
+    SceneFile file(name);
+  } catch (const EInOutError& e) {
+    std::fprintf(stderr, "%s (%d)", e.what(), e.ErrorCode);
+  }
+  _exit(0);  // no exit handlers: they may need descriptors
+}
+
+TEST_F(SceneFileTest, ReportsTooManyOpenFiles) {
+  EXPECT_EXIT(OpenWithNoDescriptorsLeft(Path("scene.in")), testing::ExitedWithCode(0),
+              "^Too many open files \\(4\\)$");
+}
+
+}  // namespace

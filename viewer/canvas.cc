@@ -1,0 +1,192 @@
+#include "canvas.h"
+
+#include <algorithm>
+
+namespace {
+
+// The one tie rule of lines. Pixel i of a line with `major` steps along its longer axis and
+// `minor` along the other lies round(i * minor / major) steps along the minor axis; this bias,
+// added to 2 * i * minor before dividing by 2 * major, decides the halves: `major` takes the
+// pixel farther from the start, `major - 1` the nearer one. As in Windows's GDI, a halfway
+// line takes the pixel of smaller minor coordinate (above or to the left), whichever way it runs.
+uint64_t LineTieBias(uint64_t major, int minor_step) { return minor_step > 0 ? major - 1 : major; }
+
+// A line's steps along its longer axis (`major` of them) and its shorter one (`minor`).
+struct LineSteps {
+  LineSteps(uint64_t major, uint64_t minor, int minor_step)
+      : major(major), minor(minor), bias(LineTieBias(major, minor_step)) {}
+  // Where step i stands: its minor offset round(i * minor / major), under the tie rule, and the
+  // remainder Bresenham carries on from. Exact, as i * minor < 2^64 for 32-bit coordinates.
+  struct Position {
+    uint64_t offset;
+    uint64_t remainder;  // below 2 * major
+  };
+  Position At(int64_t i) const {
+    if (i == 0) return {0, bias};  // the common start, without a division
+    const uint64_t product = static_cast<uint64_t>(i) * minor;
+    const uint64_t twice_rest = 2 * (product % major) + bias;
+    const bool carry = twice_rest >= 2 * major;
+    return {product / major + carry, twice_rest - (carry ? 2 * major : 0)};
+  }
+  uint64_t major;
+  uint64_t minor;
+  uint64_t bias;
+};
+
+// One axis of a line: where it starts, which way it goes, and the bitmap's size along it.
+struct Axis {
+  // The first and last steps that land inside the bitmap along this axis.
+  int64_t FirstStepInside() const { return step > 0 ? -start : start - (extent - 1); }
+  int64_t LastStepInside() const { return step > 0 ? extent - 1 - start : start; }
+  bool Inside(uint64_t offset) const {
+    const int64_t at = start + step * static_cast<int64_t>(offset);
+    return at >= 0 && at < extent;
+  }
+  int64_t start;
+  int step;
+  int64_t extent;
+};
+
+int Sign(int64_t value) { return (value > 0) - (value < 0); }
+uint64_t Magnitude(int64_t value) { return static_cast<uint64_t>(value < 0 ? -value : value); }
+
+}  // namespace
+
+RasterCanvas::RasterCanvas(int width, int height)
+    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, clWhite) {}
+
+void RasterCanvas::SetPenColor(TColor color) { pen_color_ = color; }
+void RasterCanvas::SetBrushColor(TColor color) { brush_color_ = color; }
+// The only brush style this canvas knows; the brush starts solid.
+void RasterCanvas::SetBrushStyleSolid() {}
+
+void RasterCanvas::MoveTo(int x, int y) {
+  x_ = x;
+  y_ = y;
+}
+
+void RasterCanvas::LineTo(int x, int y) {
+  const int64_t delta_x = int64_t{x} - x_;
+  const int64_t delta_y = int64_t{y} - y_;
+  const bool x_major = Magnitude(delta_x) >= Magnitude(delta_y);
+  Axis major{x_major ? x_ : y_, Sign(x_major ? delta_x : delta_y), x_major ? width_ : height_};
+  Axis minor{x_major ? y_ : x_, Sign(x_major ? delta_y : delta_x), x_major ? height_ : width_};
+  const LineSteps steps(Magnitude(x_major ? delta_x : delta_y),
+                        Magnitude(x_major ? delta_y : delta_x), minor.step);
+  x_ = x;
+  y_ = y;
+  if (steps.major == 0) return;
+
+  // Only the steps that land on the bitmap are walked: first those whose major coordinate is
+  // on it, then, as the minor offset only grows, those whose minor coordinate is too. A line
+  // whose ends are both on the bitmap lies on it throughout.
+  int64_t first = std::max<int64_t>(0, major.FirstStepInside());
+  int64_t last = std::min<int64_t>(static_cast<int64_t>(steps.major) - 1, major.LastStepInside());
+  if (first > last) return;
+  const bool ends_inside =
+      x >= 0 && x < width_ && y >= 0 && y < height_ && major.Inside(0) && minor.Inside(0);
+  if (!ends_inside &&
+      (!minor.Inside(steps.At(first).offset) || !minor.Inside(steps.At(last).offset))) {
+    // The first step of first..last + 1 whose offset is `offset` or more (a binary search).
+    const auto first_step_reaching = [&](int64_t offset) {
+      int64_t low = first;
+      int64_t high = last + 1;
+      while (low < high) {
+        const int64_t middle = low + (high - low) / 2;
+        if (steps.At(middle).offset < static_cast<uint64_t>(offset)) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      return low;
+    };
+    const int64_t high = minor.LastStepInside();
+    if (high < 0) return;
+    const int64_t new_first = first_step_reaching(std::max<int64_t>(minor.FirstStepInside(), 0));
+    last = first_step_reaching(high + 1) - 1;
+    first = new_first;
+    if (first > last) return;
+  }
+
+  // Bresenham on the bitmap throughout, in two independent halves that run interleaved.
+  const int64_t major_stride = x_major ? major.step : major.step * int64_t{width_};
+  const int64_t minor_stride = x_major ? minor.step * int64_t{width_} : minor.step;
+  const auto twice_major = static_cast<int64_t>(2 * steps.major);
+  const auto twice_minor = static_cast<int64_t>(2 * steps.minor);
+  struct Walker {
+    int64_t pixel;  // an index into pixels_
+    int64_t remainder;
+  };
+  const auto walker_at = [&](int64_t step) {
+    const LineSteps::Position position = steps.At(step);
+    const int64_t major_at = major.start + major.step * step;
+    const int64_t minor_at = minor.start + minor.step * static_cast<int64_t>(position.offset);
+    const int64_t pixel_x = x_major ? major_at : minor_at;
+    const int64_t pixel_y = x_major ? minor_at : major_at;
+    return Walker{pixel_y * width_ + pixel_x, static_cast<int64_t>(position.remainder)};
+  };
+  const TColor color = pen_color_;  // a local: the stores below could alias the member
+  const auto plot_and_step = [&](Walker& walker) {
+    pixels_[static_cast<size_t>(walker.pixel)] = color;
+    walker.pixel += major_stride;
+    walker.remainder += twice_minor;
+    // All ones when the minor coordinate steps, without a branch: slopes are unpredictable.
+    const int64_t step_minor = (twice_major - 1 - walker.remainder) >> 63;
+    walker.remainder -= twice_major & step_minor;
+    walker.pixel += minor_stride & step_minor;
+  };
+  const int64_t half = (last - first + 1) / 2;
+  Walker front = walker_at(first);
+  Walker back = walker_at(first + half);
+  for (int64_t i = 0; i < half; ++i) {
+    plot_and_step(front);
+    plot_and_step(back);
+  }
+  if ((last - first + 1) % 2 != 0) plot_and_step(back);
+}
+
+void RasterCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+  const int64_t left = std::min(x1, x2);
+  const int64_t top = std::min(y1, y2);
+  const int64_t width = int64_t{std::max(x1, x2)} - left;
+  const int64_t height = int64_t{std::max(y1, y2)} - top;
+  if (width == 0 || height == 0) return;
+  const auto width_squared = static_cast<long double>(width) * width;
+  const auto height_squared = static_cast<long double>(height) * height;
+
+  // A pixel belongs to the ellipse when its centre does: with the centre's doubled distances u
+  // and v from the box's centre, (u / width)^2 + (v / height)^2 <= 1. The test is exact under
+  // mirroring, so the shape is symmetric in both axes. x and y count from the box's corner.
+  const auto inside = [&](int64_t x, int64_t y) {
+    const auto u = static_cast<long double>(2 * x + 1 - width);
+    const auto v = static_cast<long double>(2 * y + 1 - height);
+    return u * u * height_squared + v * v * width_squared <= width_squared * height_squared;
+  };
+  const auto shape = [&](int64_t x, int64_t y) -> uint8_t {
+    if (!inside(x, y)) return 0;
+    return !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1) ? 2 : 1;
+  };
+
+  // The viewer draws thousands of equal small discs: their shape is worked out once.
+  constexpr int64_t kShapeCacheSide = 32;
+  const bool cached = width <= kShapeCacheSide && height <= kShapeCacheSide;
+  if (cached && (width != ellipse_shape_width_ || height != ellipse_shape_height_)) {
+    ellipse_shape_.resize(static_cast<size_t>(width * height));
+    for (int64_t y = 0; y < height; ++y) {
+      for (int64_t x = 0; x < width; ++x) ellipse_shape_[y * width + x] = shape(x, y);
+    }
+    ellipse_shape_width_ = width;
+    ellipse_shape_height_ = height;
+  }
+  const TColor colors[] = {0, brush_color_, pen_color_};
+  for (int64_t y = std::max<int64_t>(top, 0); y < std::min<int64_t>(top + height, height_); ++y) {
+    for (int64_t x = std::max<int64_t>(left, 0); x < std::min<int64_t>(left + width, width_); ++x) {
+      const uint8_t kind =
+          cached ? ellipse_shape_[(y - top) * width + (x - left)] : shape(x - left, y - top);
+      if (kind != 0) {
+        pixels_[static_cast<size_t>(y) * width_ + static_cast<size_t>(x)] = colors[kind];
+      }
+    }
+  }
+}

@@ -1,0 +1,22 @@
+#include <fstream>
+#include <iterator>
+
+#include "command_line.h"
+
+std::string ProcessCommandLine() {
+  // The arguments, each ended by a zero byte; the first is the program path.
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string arguments{std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>()};
+  std::string command_line;
+  size_t start = 0;
+  for (size_t end; (end = arguments.find('\0', start)) != std::string::npos; start = end + 1) {
+    const std::string_view argument(arguments.data() + start, end - start);
+    if (start == 0) {
+      command_line.append("\"").append(argument).append("\"");
+    } else {
+      command_line.append(" ").append(argument);
+    }
+  }
+  return command_line;
+}

@@ -1,0 +1,22 @@
+#include "drawing.h"
+
+#include "layout.h"
+
+void DrawScene(Scene& scene, DrawingArea& area) {
+  LayOutScene(scene, area.Width(), area.Height());
+  Canvas& canvas = area.GetCanvas();
+  for (int32_t j = 1; j <= scene.segmentCount; ++j) {
+    canvas.SetPenColor(clBlue);
+    canvas.MoveTo(scene.pointX[scene.segFrom[j]], scene.pointY[scene.segFrom[j]]);
+    canvas.LineTo(scene.pointX[scene.segTo[j]], scene.pointY[scene.segTo[j]]);
+  }
+  for (int32_t i = 1; i <= scene.pointCount; ++i) {
+    const int column = scene.pointX[i];
+    const int row = scene.pointY[i];
+    canvas.SetPenColor(clRed);
+    canvas.SetBrushColor(clRed);
+    canvas.SetBrushStyleSolid();
+    canvas.Ellipse(column - 2, row - 2, column + 2, row + 2);
+  }
+  area.Refresh();
+}

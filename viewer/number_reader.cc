@@ -1,0 +1,93 @@
+#include "number_reader.h"
+
+#include <algorithm>
+
+#include "exceptions.h"
+
+namespace {
+
+int DigitValue(char c, int base) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<int32_t> ParseNumber(std::string_view token) {
+  bool negative = false;
+  if (token.starts_with('+') || token.starts_with('-')) {
+    negative = token.front() == '-';
+    token.remove_prefix(1);
+  }
+  int base = 10;
+  if (token.starts_with('$') || token.starts_with('x') || token.starts_with('X')) {
+    base = 16;
+    token.remove_prefix(1);
+  } else if (token.starts_with("0x") || token.starts_with("0X")) {
+    base = 16;
+    token.remove_prefix(2);
+  }
+  if (token.empty()) return std::nullopt;
+
+  uint64_t value = 0;
+  for (const char c : token) {
+    const int digit = DigitValue(c, base);
+    if (digit < 0) return std::nullopt;
+    value = value * base + digit;
+    if (value > UINT32_MAX) return std::nullopt;  // beyond both ranges; also bounds the sum
+  }
+  if (base == 10 && value > (negative ? 0x80000000u : 0x7FFFFFFFu)) return std::nullopt;
+  const auto pattern = static_cast<uint32_t>(value);
+  return static_cast<int32_t>(negative ? 0u - pattern : pattern);
+}
+
+NumberReader::NumberReader(ByteSource& source) : source_(source), buffer_(1 << 16) {}
+
+bool NumberReader::Refill() {
+  if (ended_) return false;
+  position_ = 0;
+  filled_ = source_.Read(buffer_.data(), buffer_.size());
+  ended_ = filled_ == 0;
+  return !ended_;
+}
+
+namespace {
+
+int32_t Parse(std::string_view token) {
+  const std::optional<int32_t> value = ParseNumber(token);
+  if (!value) throw EInOutError("Invalid numeric input", 0);
+  return *value;
+}
+
+}  // namespace
+
+int32_t NumberReader::NextToken() {
+  for (;; ++position_) {
+    if (position_ == filled_ && !Refill()) return 0;
+    const auto byte = static_cast<unsigned char>(buffer_[position_]);
+    if (byte > 32) break;
+    if (byte == 26) return 0;  // never consumed, so every later read ends here too
+  }
+  int32_t value;
+  if (NextShortNumber(value)) return value;
+  const char* const begin = buffer_.data() + position_;
+  const size_t available = filled_ - position_;
+  const char* end = begin;
+  const char* const limit = begin + std::min(available, kMaxTokenLength);
+  while (end != limit && static_cast<unsigned char>(*end) > 32) ++end;
+  if (end == limit && available < kMaxTokenLength) return NextSplitToken();
+  position_ += end - begin;
+  return Parse(std::string_view(begin, end - begin));
+}
+
+int32_t NumberReader::NextSplitToken() {
+  char token[kMaxTokenLength];
+  size_t length = 0;
+  while (length < kMaxTokenLength && (position_ != filled_ || Refill()) &&
+         static_cast<unsigned char>(buffer_[position_]) > 32) {
+    token[length++] = buffer_[position_++];
+  }
+  return Parse(std::string_view(token, length));
+}

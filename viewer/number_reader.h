@@ -1,0 +1,74 @@
+#pragma once
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "byte_source.h"
+
+// The value of one token: an optional sign, then decimal digits within the signed 32-bit range,
+// or a hexadecimal prefix ($, x, X, 0x, 0X) and digits below 2^32 taken as a signed 32-bit
+// pattern (a "-" then negates it). Empty for anything else.
+std::optional<int32_t> ParseNumber(std::string_view token);
+
+// Reads a scene file's numbers one at a time. Bytes of 32 or less separate tokens, a token is at
+// most 32 bytes (a longer run gives several), and byte 26 ends the file wherever it stands.
+class NumberReader {
+ public:
+  explicit NumberReader(ByteSource& source);
+
+  // The next number; 0 once the file has ended. Throws EInOutError "Invalid numeric input".
+  int32_t Next() {
+    int32_t value;
+    return NextShortNumber(value) ? value : NextToken();
+  }
+
+ private:
+  static constexpr size_t kMaxTokenLength = 32;
+
+  // The run of plain digits the eight bytes at `bytes` begin with, read all at once: its length
+  // and value when it is one to seven digits long, else 0 (left to the general rule).
+  static size_t ShortDigitRun(const char* bytes, int32_t& value) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    uint64_t chunk;
+    std::memcpy(&chunk, bytes, sizeof chunk);
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+    // A byte's high bit marks a non-digit: below '0', above '9', or 128 and up. Borrows and carries
+    // only run upward from the first non-digit, past the bytes that matter.
+    const uint64_t non_digits =
+        ((chunk - 0x30 * kOnes) | (chunk + 0x46 * kOnes) | chunk) & 0x80 * kOnes;
+    const size_t length = static_cast<size_t>(std::countr_zero(non_digits)) / 8;
+    if (length == 0 || length == 8) return 0;
+    // The digits' values in the top bytes, the first digit lowest, then summed in pairs.
+    uint64_t digits = (chunk - 0x30 * kOnes) << (8 * (8 - length));
+    digits = ((digits * 2561) >> 8) & 0x00FF00FF00FF00FF;
+    digits = ((digits * 6553601) >> 16) & 0x0000FFFF0000FFFF;
+    digits = (digits * 42949672960001) >> 32;
+    value = static_cast<int32_t>(digits);
+    return length;
+  }
+  // The common case inline: a short plain number at the current position and one separator after
+  // it, wholly buffered, are consumed.
+  bool NextShortNumber(int32_t& value) {
+    if (filled_ - position_ < 8) return false;
+    const char* const token = buffer_.data() + position_;
+    const size_t length = ShortDigitRun(token, value);
+    const auto after = static_cast<unsigned char>(token[length]);
+    if (length == 0 || after > 32 || after == 26) return false;
+    position_ += length + 1;
+    return true;
+  }
+  // The token after any separators, by the general rule.
+  int32_t NextToken();
+  bool Refill();  // false at the end of the file
+  // The token from the current position when it may run past the buffered bytes.
+  int32_t NextSplitToken();
+
+  ByteSource& source_;
+  std::vector<char> buffer_;
+  size_t position_ = 0;
+  size_t filled_ = 0;
+  bool ended_ = false;
+};
