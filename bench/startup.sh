@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The viewer's start-up on Linux: time from start to its mapped window with the largest scene the
+# tables hold against an empty scene file, run alternately on a private Xvfb; prints the medians
+# and their ratio (target: at most 2).
+# Usage: bench/startup.sh [BUILD_DIR]   (default: the default preset, built first); RUNS=15
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh bench
+runs=${RUNS:-15}
+build=${1:-}
+if [ -z "$build" ]; then
+  build=build/default
+  cmake --preset default >/dev/null
+fi
+cmake --build "$build" --target nevrikplot map_timer >/dev/null
+
+work=$(mktemp -d)
+xvfb_pid=
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+: >"$work/empty.in"
+# 50,000 points in [0, 10^6] and 150,000 segments between random points.
+awk 'BEGIN {
+  srand(4); n = 50000; m = 150000
+  print n, m, 0, 0
+  for (i = 0; i < n; i++) print int(rand() * 1000001), int(rand() * 1000001)
+  for (j = 0; j < m; j++) print 1 + int(rand() * n), 1 + int(rand() * n), int(rand() * 100)
+}' >"$work/max.in"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+
+for _ in $(seq "$runs"); do
+  for scene in empty max; do
+    "$build/bench/map_timer" "$build/viewer/nevrikplot" "$work/$scene.in" >>"$work/$scene.times"
+  done
+done
+
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+empty=$(median "$work/empty.times")
+max=$(median "$work/max.times")
+echo "viewer start-up to mapped window, median of $runs runs each, nproc $(nproc):"
+printf '  empty scene      %8.1f ms\n' "$(awk -v s="$empty" 'BEGIN { print s * 1000 }')"
+printf '  maximum scene    %8.1f ms\n' "$(awk -v s="$max" 'BEGIN { print s * 1000 }')"
+awk -v a="$max" -v b="$empty" 'BEGIN { r = a / b; printf "  ratio %.2f (target at most 2): %s\n", r, r <= 2 ? "met" : "NOT met" }'
