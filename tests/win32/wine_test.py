@@ -1,0 +1,353 @@
+#!/usr/bin/env python3
+"""The Windows programs under Wine, each group on its own Xvfb display.
+
+Usage: wine_test.py GROUP --prefix DIR --windows-build DIR [--render EXE]
+Groups:
+  prefix       makes a fresh Wine prefix in DIR (the other groups need it)
+  pictures     the viewer shows the core's rendering of a scene pixel for pixel, unscaled at
+               (8, 8) of its client area, and holds the scene file against writers
+  error_box    a failure in creation gives the error box, then the empty window
+  keys         typed characters end the viewer with exit code 0, arrows do not, closing does
+  error_codes  the Windows error codes of opening a scene file, and its read-only sharing
+  gdi          the real GDI and our canvas draw the same pixels
+The groups share the prefix's wineserver, so they must not run at the same time.
+"""
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TIMEOUT = 60.0  # generous: Wine starts slowly on a loaded machine
+IMAGE_LEFT, IMAGE_TOP = 8, 8
+FORM_RECT = "192,114,522,547"
+
+
+class Failure(Exception):
+    pass
+
+
+def poll(what, probe, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.1)
+
+
+class Picture:
+    """RGB pixels, row by row."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, bytes(rgb)
+
+    @staticmethod
+    def from_ppm(data):
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise Failure(f"not an 8-bit P6 picture: {fields}")
+        width, height = int(fields[1]), int(fields[2])
+        return Picture(width, height, data[pos + 1:pos + 1 + 3 * width * height])
+
+    @staticmethod
+    def filled(width, height, rgb):
+        return Picture(width, height, rgb * (width * height))
+
+    def crop(self, left, top, width, height):
+        rows = (self.rgb[3 * ((top + y) * self.width + left):][:3 * width] for y in range(height))
+        return Picture(width, height, b"".join(rows))
+
+    def paste(self, picture, left, top):
+        rows = bytearray(self.rgb)
+        for y in range(picture.height):
+            at = 3 * ((top + y) * self.width + left)
+            rows[at:at + 3 * picture.width] = picture.rgb[3 * y * picture.width:][:3 * picture.width]
+        return Picture(self.width, self.height, rows)
+
+    def count(self, predicate):
+        return sum(1 for i in range(0, len(self.rgb), 3) if predicate(self.rgb[i:i + 3]))
+
+    def first_difference(self, other):
+        if (self.width, self.height) != (other.width, other.height):
+            return f"size {other.width}x{other.height}, expected {self.width}x{self.height}"
+        if self.rgb == other.rgb:
+            return None
+        at = next(i for i in range(len(self.rgb)) if self.rgb[i] != other.rgb[i]) // 3
+        x, y = at % self.width, at // self.width
+        shown = tuple(other.rgb[3 * at:3 * at + 3])
+        wanted = tuple(self.rgb[3 * at:3 * at + 3])
+        return f"pixel ({x}, {y}) is {shown}, expected {wanted}"
+
+
+class WineSession:
+    """A private Xvfb (no window manager) and the Wine prefix; stops both at the end."""
+
+    def __init__(self, prefix, workdir):
+        self.prefix, self.workdir = prefix, workdir
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        # No Mono or Gecko: nothing here needs them, and their installers would ask to download.
+        self.env = dict(os.environ, DISPLAY=":" + number, WINEPREFIX=self.prefix,
+                        WINEARCH="win64", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+    def run(self, *command, check=True):
+        # Output goes to a file, not a pipe: Wine's helper processes inherit it and may keep a
+        # pipe open long after the command has ended.
+        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+            code = subprocess.run(command, env=self.env, cwd=self.workdir, stdout=out,
+                                  stderr=err, timeout=TIMEOUT).returncode
+            out.seek(0)
+            err.seek(0)
+            output = out.read()
+            if check and code != 0:
+                raise Failure(f"{' '.join(command)} ended with {code}: {output.strip()} "
+                              f"{err.read().strip()}")
+            return output
+
+    def wine(self, exe, *args, check=True):
+        return self.run("wine", exe, *args, check=check)
+
+    def start(self, exe, *args):
+        return subprocess.Popen(["wine", exe, *args], env=self.env, cwd=self.workdir)
+
+    def screen(self):
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                              capture_output=True, check=True).stdout
+        return Picture.from_ppm(data)
+
+    def type_keys(self, at, *keys):
+        """Types with the pointer over `at` (x, y): without a window manager, keys go to the
+        window under the pointer."""
+        self.run("xdotool", "mousemove", str(at[0]), str(at[1]))
+        self.run("xdotool", "key", "--delay", "50", *keys)
+
+    def wait_showing(self, area, expected):
+        """Waits until the screen's `area` (x, y, width, height) shows exactly `expected`."""
+        difference = []
+
+        def shows():
+            difference[:] = [expected.first_difference(self.screen().crop(*area))]
+            return difference[0] is None
+
+        try:
+            poll("the window's content", shows, timeout=15)
+        except Failure:
+            raise Failure(f"window content differs: {difference[0]}")
+
+
+def facts(output):
+    """A probe's key=value lines as a dict."""
+    return dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+
+
+def numbers(text):
+    return tuple(int(n) for n in text.split(","))
+
+
+def expect(what, actual, wanted):
+    if actual != wanted:
+        raise Failure(f"{what}: {actual!r}, expected {wanted!r}")
+
+
+def expect_exit_zero(viewer, why):
+    try:
+        code = viewer.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        viewer.kill()
+        raise Failure(f"the viewer did not end after {why}")
+    expect(f"exit code after {why}", code, 0)
+
+
+def expect_running(viewer, why):
+    try:
+        code = viewer.wait(timeout=1.5)
+    except subprocess.TimeoutExpired:
+        return
+    raise Failure(f"the viewer ended (exit code {code}) after {why}")
+
+
+class Suite:
+    def __init__(self, args, session):
+        self.args, self.session = args, session
+        programs = os.path.join(args.windows_build, "tests", "win32")
+        self.viewer = os.path.join(args.windows_build, "viewer", "nevrikplot.exe")
+        self.window_probe = os.path.join(programs, "window_probe.exe")
+        self.scene_file_probe = os.path.join(programs, "scene_file_probe.exe")
+        self.gdi_oracle = os.path.join(programs, "gdi_oracle.exe")
+
+    def write(self, name, data):
+        with open(os.path.join(self.session.workdir, name), "wb") as f:
+            f.write(data.encode() if isinstance(data, str) else data)
+        return name
+
+    def background(self):
+        rgb = self.session.wine(self.window_probe, "button-face").strip()
+        return bytes.fromhex(rgb)
+
+    def form(self):
+        """The shown form's facts, checked against its designed layout; its client area."""
+        form = facts(self.session.wine(self.window_probe, "form", "Form1"))
+        expect("the form's style", form.get("style"), "overlapped")
+        expect("the form's outer rectangle", form.get("rect"), FORM_RECT)
+        return form, numbers(form["client"])
+
+    def expect_client(self, client, picture):
+        """The client area shows the background, and the picture (if any) at (8, 8)."""
+        expected = Picture.filled(client[2], client[3], self.background())
+        if picture is not None:
+            expected = expected.paste(picture, IMAGE_LEFT, IMAGE_TOP)
+        self.session.wait_showing(client, expected)
+
+    def rendering(self, scene):
+        out = os.path.join(self.session.workdir, scene + ".ppm")
+        subprocess.run([self.args.render, os.path.join(self.session.workdir, scene), out],
+                       check=True)
+        with open(out, "rb") as f:
+            return Picture.from_ppm(f.read())
+
+    def pictures(self):
+        rng = random.Random(5)
+        points = [(rng.randint(-1000, 1000), rng.randint(-300, 1200)) for _ in range(80)]
+        segments = [(rng.randint(1, 80), rng.randint(1, 80), j) for j in range(300)]
+        scenes = {
+            "mixed.in": f"80 300 0 0\n" + "\n".join(f"{x} {y}" for x, y in points) + "\n" +
+                        "\n".join(f"{a} {b} {c}" for a, b, c in segments) + "\n",
+            "one_point.in": "1 0 0 0\n7 7\n",
+            "empty.in": "",
+        }
+        for index, (name, text) in enumerate(scenes.items()):
+            self.write(name, text)
+            picture = self.rendering(name)
+            viewer = self.session.start(self.viewer, name)
+            form, client = self.form()
+            expect("the form's class, the title", form.get("class"), "nevrikplot")
+            self.expect_client(client, picture)
+            if index == 0:
+                # Another process may read the open scene file but not write or delete it.
+                access = self.session.wine(self.scene_file_probe, "access", name).strip()
+                expect("access to the viewer's scene file", access, "read 0 write 32 delete 32")
+                self.session.wine(self.window_probe, "repaint", "Form1")
+                time.sleep(0.5)
+                self.expect_client(client, picture)
+            self.session.type_keys((client[0] + 250, client[1] + 250), "q")
+            expect_exit_zero(viewer, f"typing q in {name}")
+
+    def error_box(self):
+        # The title comes from the executable's name; no argument reads the missing nevrik.in.
+        cases = [
+            ("MYVIEW.EXE", "Myview", [], "File not found."),
+            ("nevrikplot.exe", "nevrikplot", ["bad.in"], "Invalid numeric input."),
+            ("nevrikplot.exe", "nevrikplot", ["what?.in"], "I/O error 123."),
+        ]
+        self.write("bad.in", "2 0 0 0 12a 5\n")
+        for exe, title, args, text in cases:
+            copy = os.path.join(self.session.workdir, exe)
+            shutil.copy(self.viewer, copy)
+            viewer = self.session.start(copy, *args)
+            box = facts(self.session.wine(self.window_probe, "box", title))
+            expect("the box's text", box.get("text"), text)
+            expect("the box's buttons", box.get("buttons"), "OK")
+            expect("a form before the box is dismissed", box.get("form"), "none")
+            left, top, width, height = numbers(box["rect"])
+            shown = self.session.screen().crop(left, top, width, height)
+            reddish = shown.count(lambda p: p[0] > 180 and p[1] < 90 and p[2] < 90)
+            if reddish < 50:
+                raise Failure(f"no stop icon in the box: {reddish} red pixels")
+            self.session.type_keys((left + width // 2, top + height // 2), "Return")
+            form, client = self.form()
+            expect("the form's class, the title", form.get("class"), title)
+            self.expect_client(client, None)
+            self.session.type_keys((client[0] + 250, client[1] + 250), "alt+F4")
+            expect_exit_zero(viewer, "closing the window")
+
+    def keys(self):
+        self.write("empty.in", "")
+        for index, key in enumerate(["a", "7", "space", "Return", "Escape", "BackSpace"]):
+            viewer = self.session.start(self.viewer, "empty.in")
+            _, client = self.form()
+            middle = (client[0] + 250, client[1] + 250)
+            if index == 0:
+                self.session.type_keys(middle, "Left", "Right", "Up", "Down", "shift", "F5")
+                expect_running(viewer, "keys that type no character")
+            self.session.type_keys(middle, key)
+            expect_exit_zero(viewer, f"typing {key}")
+
+    def error_codes(self):
+        os.makedirs(os.path.join(self.session.workdir, "folder"), exist_ok=True)
+        self.write("scene.in", "1 0 0 0 5 5\n")
+        cases = [
+            (["open", "scene.in"], "opened 12 bytes"),
+            (["open", "missing.in"], "File not found"),
+            (["open", "no_folder\\scene.in"], "Invalid filename"),
+            (["open", "folder"], "File access denied"),
+            (["open-held", "scene.in"], "I/O error 32"),
+            (["open", "what?.in"], "I/O error 123"),
+            (["open-access", "scene.in"], "read 0 write 32 delete 32"),
+        ]
+        for args, wanted in cases:
+            expect(" ".join(args), self.session.wine(self.scene_file_probe, *args).strip(), wanted)
+
+    def gdi(self):
+        print(self.session.wine(self.gdi_oracle, "1", "1000").strip())
+
+
+def make_prefix(prefix):
+    shutil.rmtree(prefix, ignore_errors=True)
+    os.makedirs(os.path.dirname(prefix) or ".", exist_ok=True)
+    with WineSession(prefix, ".") as session:
+        session.run("wineboot", "--init")
+        session.run("wineserver", "-w")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("group", choices=["prefix", "pictures", "error_box", "keys",
+                                          "error_codes", "gdi"])
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--windows-build", required=True)
+    parser.add_argument("--render")
+    args = parser.parse_args()
+    try:
+        if args.group == "prefix":
+            make_prefix(args.prefix)
+            return 0
+        with tempfile.TemporaryDirectory() as workdir, WineSession(args.prefix, workdir) as s:
+            getattr(Suite(args, s), args.group)()
+    except (Failure, subprocess.SubprocessError) as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
