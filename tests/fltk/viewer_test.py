@@ -10,12 +10,14 @@ import argparse
 import faulthandler
 import os
 import random
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import screen  # noqa: E402
+from screen import Failure, Picture, start_xvfb  # noqa: E402
 
 BACKGROUND = bytes((192, 192, 192))  # FLTK's button face
 RED = bytes((255, 0, 0))
@@ -24,84 +26,23 @@ IMAGE_LEFT, IMAGE_TOP, IMAGE_SIZE = 8, 8, 500
 TIMEOUT = 30.0  # generous: the sanitizer build starts slowly
 
 
-class Failure(Exception):
-    pass
-
-
 def poll(what, probe, timeout=TIMEOUT):
-    """Calls probe until it returns something true; fails after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
-class Picture:
-    """RGB pixels, row by row."""
-
-    def __init__(self, width, height, rgb):
-        self.width, self.height, self.rgb = width, height, bytes(rgb)
-
-    @staticmethod
-    def from_ppm(data):
-        fields = data.split(maxsplit=4)  # the header's four fields, then one blank and pixels
-        if len(fields) < 5 or fields[0] != b"P6" or fields[3] != b"255":
-            raise Failure(f"not an 8-bit P6 picture: {data[:20]!r}")
-        width, height = int(fields[1]), int(fields[2])
-        rgb = data[len(data) - 3 * width * height :]
-        if len(rgb) != 3 * width * height:
-            raise Failure("a truncated P6 picture")
-        return Picture(width, height, rgb)
-
-    def pixel(self, x, y):
-        at = 3 * (y * self.width + x)
-        return self.rgb[at : at + 3]
-
-    def first_difference(self, other):
-        if (self.width, self.height) != (other.width, other.height):
-            return f"size {other.width}x{other.height}, expected {self.width}x{self.height}"
-        if self.rgb == other.rgb:
-            return None
-        at = next(i for i in range(len(self.rgb)) if self.rgb[i] != other.rgb[i]) // 3
-        x, y = at % self.width, at // self.width
-        return f"pixel ({x}, {y}) is {tuple(other.pixel(x, y))}, expected {tuple(self.pixel(x, y))}"
+    return screen.poll(what, probe, timeout)
 
 
 def client_area(width, height, picture):
     """What a form's client area of this size must show: background, and the picture (if any)
     unscaled at the image control's place, clipped to the client area."""
-    rows = []
-    for y in range(height):
-        row = bytearray(BACKGROUND * width)
-        if picture and IMAGE_TOP <= y < IMAGE_TOP + picture.height:
-            visible = max(0, min(picture.width, width - IMAGE_LEFT))
-            start = 3 * (y - IMAGE_TOP) * picture.width
-            row[3 * IMAGE_LEFT : 3 * (IMAGE_LEFT + visible)] = picture.rgb[start : start + 3 * visible]
-        rows.append(bytes(row))
-    return Picture(width, height, b"".join(rows))
+    area = Picture.filled(width, height, BACKGROUND)
+    return area.paste(picture, IMAGE_LEFT, IMAGE_TOP) if picture else area
 
 
 class XServer:
     """A private Xvfb without a window manager, on a display it chooses itself."""
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as announced:
-            ready, _, _ = select.select([announced], [], [], TIMEOUT)
-            number = announced.readline().strip() if ready else ""
-        if not number:
-            self.__exit__()
-            raise Failure("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number)
+        self.process, display = start_xvfb("1280x1024x24", TIMEOUT)
+        self.env = dict(os.environ, DISPLAY=display)
         return self
 
     def __exit__(self, *exc):

@@ -21,76 +21,17 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import screen  # noqa: E402
+from screen import Failure, Picture, start_xvfb  # noqa: E402
+
 TIMEOUT = 60.0  # generous: Wine starts slowly on a loaded machine
 IMAGE_LEFT, IMAGE_TOP = 8, 8
 FORM_RECT = "192,114,522,547"
 
 
-class Failure(Exception):
-    pass
-
-
 def poll(what, probe, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.1)
-
-
-class Picture:
-    """RGB pixels, row by row."""
-
-    def __init__(self, width, height, rgb):
-        self.width, self.height, self.rgb = width, height, bytes(rgb)
-
-    @staticmethod
-    def from_ppm(data):
-        fields, pos = [], 0
-        while len(fields) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        if fields[0] != b"P6" or fields[3] != b"255":
-            raise Failure(f"not an 8-bit P6 picture: {fields}")
-        width, height = int(fields[1]), int(fields[2])
-        return Picture(width, height, data[pos + 1:pos + 1 + 3 * width * height])
-
-    @staticmethod
-    def filled(width, height, rgb):
-        return Picture(width, height, rgb * (width * height))
-
-    def crop(self, left, top, width, height):
-        rows = (self.rgb[3 * ((top + y) * self.width + left):][:3 * width] for y in range(height))
-        return Picture(width, height, b"".join(rows))
-
-    def paste(self, picture, left, top):
-        rows = bytearray(self.rgb)
-        for y in range(picture.height):
-            at = 3 * ((top + y) * self.width + left)
-            rows[at:at + 3 * picture.width] = picture.rgb[3 * y * picture.width:][:3 * picture.width]
-        return Picture(self.width, self.height, rows)
-
-    def count(self, predicate):
-        return sum(1 for i in range(0, len(self.rgb), 3) if predicate(self.rgb[i:i + 3]))
-
-    def first_difference(self, other):
-        if (self.width, self.height) != (other.width, other.height):
-            return f"size {other.width}x{other.height}, expected {self.width}x{self.height}"
-        if self.rgb == other.rgb:
-            return None
-        at = next(i for i in range(len(self.rgb)) if self.rgb[i] != other.rgb[i]) // 3
-        x, y = at % self.width, at // self.width
-        shown = tuple(other.rgb[3 * at:3 * at + 3])
-        wanted = tuple(self.rgb[3 * at:3 * at + 3])
-        return f"pixel ({x}, {y}) is {shown}, expected {wanted}"
+    return screen.poll(what, probe, timeout)
 
 
 class WineSession:
@@ -100,17 +41,9 @@ class WineSession:
         self.prefix, self.workdir = prefix, workdir
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as announced:
-            number = announced.readline().strip()
-        if not number:
-            raise Failure("Xvfb did not start")
+        self.xvfb, display = start_xvfb("1024x768x24", TIMEOUT)
         # No Mono or Gecko: nothing here needs them, and their installers would ask to download.
-        self.env = dict(os.environ, DISPLAY=":" + number, WINEPREFIX=self.prefix,
+        self.env = dict(os.environ, DISPLAY=display, WINEPREFIX=self.prefix,
                         WINEARCH="win64", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         return self
 
