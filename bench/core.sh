@@ -20,20 +20,8 @@ rounds=${ROUNDS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The same scene three ways: our scene file, and gnuplot's segment blocks and point list.
-awk -v scene="$work/scene.in" -v segments="$work/segments.dat" -v points="$work/points.dat" '
-  BEGIN {
-    srand(1); n = 50000; m = 150000
-    print n, m, 0, 0 > scene
-    for (i = 1; i <= n; i++) {
-      x[i] = int(rand() * 1000001); y[i] = int(rand() * 1000001)
-      print x[i], y[i] > scene; print x[i], y[i] > points
-    }
-    for (j = 1; j <= m; j++) {
-      a = int(rand() * n) + 1; b = int(rand() * n) + 1
-      print a, b, int(rand() * 1000) > scene
-      print x[a], y[a] > segments; print x[b], y[b] > segments; print "" > segments
-    }
-  }'
+awk -v scene="$work/scene.in" -v segments="$work/segments.dat" -v points="$work/points.dat" \
+  -f bench/max_scene.awk
 plot="set terminal png size 500,500; set output '$work/plot.png'; unset key; set margins 0,0,0,0;"
 plot+=" plot '$work/segments.dat' with lines lc rgb 'blue',"
 plot+=" '$work/points.dat' with points pt 7 ps 0.3 lc rgb 'red'"

@@ -18,13 +18,7 @@ work=$(mktemp -d)
 xvfb_pid=
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 : >"$work/empty.in"
-# 50,000 points in [0, 10^6] and 150,000 segments between random points.
-awk 'BEGIN {
-  srand(4); n = 50000; m = 150000
-  print n, m, 0, 0
-  for (i = 0; i < n; i++) print int(rand() * 1000001), int(rand() * 1000001)
-  for (j = 0; j < m; j++) print 1 + int(rand() * n), 1 + int(rand() * n), int(rand() * 100)
-}' >"$work/max.in"
+awk -v scene="$work/max.in" -f bench/max_scene.awk
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
