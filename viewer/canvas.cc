@@ -109,7 +109,8 @@ void RasterCanvas::LineTo(int x, int y) {
     if (first > last) return;
   }
 
-  // Bresenham on the bitmap throughout, in two independent halves that run interleaved.
+  // The steps on the bitmap, by fixed point or, for very long lines, by Bresenham in two
+  // independent halves that run interleaved.
   const int64_t major_stride = x_major ? major.step : major.step * int64_t{width_};
   const int64_t minor_stride = x_major ? minor.step * int64_t{width_} : minor.step;
   const auto twice_major = static_cast<int64_t>(2 * steps.major);
@@ -127,6 +128,28 @@ void RasterCanvas::LineTo(int x, int y) {
     return Walker{pixel_y * width_ + pixel_x, static_cast<int64_t>(position.remainder)};
   };
   const TColor color = pen_color_;  // a local: the stores below could alias the member
+  const int64_t count = last - first + 1;
+  const Walker start = walker_at(first);
+
+  // The minor offset as 32.32 fixed point, each term rounded up: after k steps it is at most
+  // k + 1 units of 2^-32 above the exact fraction (remainder + 2 k minor) / (2 major), which never
+  // crosses an integer while major * count <= 2^31. A step is then one addition, not Bresenham's
+  // chain of dependent operations on the remainder.
+  if (steps.major * static_cast<uint64_t>(count) <= uint64_t{1} << 31) {
+    const uint64_t twice_major_units = 2 * steps.major;
+    uint64_t offset = ((static_cast<uint64_t>(start.remainder) << 32) + twice_major_units - 1) /
+                      twice_major_units;
+    const uint64_t slope = ((steps.minor << 32) + steps.major - 1) / steps.major;
+    int64_t pixel = start.pixel;
+    for (int64_t i = 0; i < count; ++i) {
+      pixels_[static_cast<size_t>(pixel + static_cast<int64_t>(offset >> 32) * minor_stride)] =
+          color;
+      offset += slope;
+      pixel += major_stride;
+    }
+    return;
+  }
+
   const auto plot_and_step = [&](Walker& walker) {
     pixels_[static_cast<size_t>(walker.pixel)] = color;
     walker.pixel += major_stride;
@@ -136,14 +159,14 @@ void RasterCanvas::LineTo(int x, int y) {
     walker.remainder -= twice_major & step_minor;
     walker.pixel += minor_stride & step_minor;
   };
-  const int64_t half = (last - first + 1) / 2;
-  Walker front = walker_at(first);
+  const int64_t half = count / 2;
+  Walker front = start;
   Walker back = walker_at(first + half);
   for (int64_t i = 0; i < half; ++i) {
     plot_and_step(front);
     plot_and_step(back);
   }
-  if ((last - first + 1) % 2 != 0) plot_and_step(back);
+  if (count % 2 != 0) plot_and_step(back);
 }
 
 void RasterCanvas::Ellipse(int x1, int y1, int x2, int y2) {

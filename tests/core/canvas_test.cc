@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <utility>
@@ -78,6 +80,35 @@ TEST(RasterCanvas, ClipsLinesLikeCropping) {
     large.LineTo(x1 + kMargin, y1 + kMargin);
     ASSERT_EQ(LineArt(x0, y0, x1, y1), Art(large, kMargin, kMargin, 6, 5))
         << x0 << "," << y0 << " -> " << x1 << "," << y1;
+  }
+}
+
+// Long lines inside the picture against the rule itself: pixel i of a line with `major` steps
+// lies round(i * minor / major) steps along the minor axis, halves towards the smaller minor
+// coordinate. Both walks are covered: the picture is wide enough for lines of up to 60,000
+// steps, beyond the fixed-point walk's reach at full length.
+TEST(RasterCanvas, LongLinesFollowTheRoundingRule) {
+  constexpr int kWidth = 60001, kHeight = 40;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> column(0, kWidth - 1), row(0, kHeight - 1);
+  RasterCanvas canvas(kWidth, kHeight);
+  for (int round = 0; round < 300; ++round) {
+    const int x0 = column(random), y0 = row(random), x1 = column(random), y1 = row(random);
+    const TColor color = round % 2 == 0 ? clBlue : clRed;
+    canvas.SetPenColor(color);
+    canvas.MoveTo(x0, y0);
+    canvas.LineTo(x1, y1);
+    const int64_t major = std::abs(x1 - x0), minor = std::abs(y1 - y0);
+    if (major < minor) continue;  // the picture is wide: x-major lines only
+    const int column_step = x1 > x0 ? 1 : -1, row_step = y1 > y0 ? 1 : -1;
+    const int64_t bias = y1 > y0 ? major - 1 : major;
+    for (int64_t i = 0; i < major; ++i) {
+      const int64_t offset = (2 * i * minor + bias) / (2 * major);
+      const int x = x0 + column_step * static_cast<int>(i);
+      const int y = y0 + row_step * static_cast<int>(offset);
+      ASSERT_EQ(canvas.Pixel(x, y), color)
+          << x0 << "," << y0 << " -> " << x1 << "," << y1 << " step " << i;
+    }
   }
 }
 
