@@ -47,9 +47,9 @@ NumberReader::NumberReader(ByteSource& source) : source_(source), buffer_(1 << 1
 
 bool NumberReader::Refill() {
   if (ended_) return false;
-  position_ = 0;
-  filled_ = source_.Read(buffer_.data(), buffer_.size());
-  ended_ = filled_ == 0;
+  next_ = buffer_.data();
+  end_ = next_ + source_.Read(buffer_.data(), buffer_.size());
+  ended_ = end_ == next_;
   return !ended_;
 }
 
@@ -64,30 +64,30 @@ int32_t Parse(std::string_view token) {
 }  // namespace
 
 int32_t NumberReader::NextToken() {
-  for (;; ++position_) {
-    if (position_ == filled_ && !Refill()) return 0;
-    const auto byte = static_cast<unsigned char>(buffer_[position_]);
+  for (;; ++next_) {
+    if (next_ == end_ && !Refill()) return 0;
+    const auto byte = static_cast<unsigned char>(*next_);
     if (byte > 32) break;
     if (byte == 26) return 0;  // never consumed, so every later read ends here too
   }
   int32_t value;
   if (NextShortNumber(value)) return value;
-  const char* const begin = buffer_.data() + position_;
-  const size_t available = filled_ - position_;
+  const char* const begin = next_;
+  const auto available = static_cast<size_t>(end_ - next_);
   const char* end = begin;
   const char* const limit = begin + std::min(available, kMaxTokenLength);
   while (end != limit && static_cast<unsigned char>(*end) > 32) ++end;
   if (end == limit && available < kMaxTokenLength) return NextSplitToken();
-  position_ += end - begin;
+  next_ = end;
   return Parse(std::string_view(begin, end - begin));
 }
 
 int32_t NumberReader::NextSplitToken() {
   char token[kMaxTokenLength];
   size_t length = 0;
-  while (length < kMaxTokenLength && (position_ != filled_ || Refill()) &&
-         static_cast<unsigned char>(buffer_[position_]) > 32) {
-    token[length++] = buffer_[position_++];
+  while (length < kMaxTokenLength && (next_ != end_ || Refill()) &&
+         static_cast<unsigned char>(*next_) > 32) {
+    token[length++] = *next_++;
   }
   return Parse(std::string_view(token, length));
 }

@@ -52,12 +52,11 @@ class NumberReader {
   // The common case inline: a short plain number at the current position and one separator after
   // it, wholly buffered, are consumed.
   bool NextShortNumber(int32_t& value) {
-    if (filled_ - position_ < 8) return false;
-    const char* const token = buffer_.data() + position_;
-    const size_t length = ShortDigitRun(token, value);
-    const auto after = static_cast<unsigned char>(token[length]);
+    if (end_ - next_ < 8) return false;
+    const size_t length = ShortDigitRun(next_, value);
+    const auto after = static_cast<unsigned char>(next_[length]);
     if (length == 0 || after > 32 || after == 26) return false;
-    position_ += length + 1;
+    next_ += length + 1;
     return true;
   }
   // The token after any separators, by the general rule.
@@ -68,7 +67,8 @@ class NumberReader {
 
   ByteSource& source_;
   std::vector<char> buffer_;
-  size_t position_ = 0;
-  size_t filled_ = 0;
+  // The unread bytes of the buffer, as pointers: the fast path then needs no base address.
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
   bool ended_ = false;
 };
