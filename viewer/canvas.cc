@@ -53,7 +53,63 @@ uint64_t Magnitude(int64_t value) { return static_cast<uint64_t>(value < 0 ? -va
 }  // namespace
 
 RasterCanvas::RasterCanvas(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, clWhite) {}
+    : width_(width),
+      height_(height),
+      pixels_(static_cast<size_t>(width) * height, clWhite),
+      tile_columns_((width + kTileSide - 1) / kTileSide),
+      tile_rows_((height + kTileSide - 1) / kTileSide),
+      settled_(static_cast<size_t>(tile_columns_) * tile_rows_, 0),
+      unsettled_sums_(static_cast<size_t>(tile_columns_ + 1) * (tile_rows_ + 1)) {}
+
+// Whether every pixel of the box, inclusive and on the bitmap, is known to be settled_color_.
+bool RasterCanvas::Settled(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+  if (!sums_valid_) return false;
+  const int64_t stride = tile_columns_ + 1;
+  const int64_t first_column = left / kTileSide, last_column = right / kTileSide + 1;
+  const int64_t first_row = top / kTileSide, last_row = bottom / kTileSide + 1;
+  const auto sum = [&](int64_t row, int64_t column) {
+    return unsettled_sums_[static_cast<size_t>(row * stride + column)];
+  };
+  return sum(last_row, last_column) - sum(first_row, last_column) - sum(last_row, first_column) +
+             sum(first_row, first_column) ==
+         0;
+}
+
+// Forgets what is known of the tiles under the box, inclusive and on the bitmap.
+void RasterCanvas::UnsettleTiles(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  for (int64_t row = top / kTileSide; row <= bottom / kTileSide; ++row) {
+    for (int64_t column = left / kTileSide; column <= right / kTileSide; ++column) {
+      settled_[static_cast<size_t>(row * tile_columns_ + column)] = 0;
+    }
+  }
+  sums_valid_ = false;
+}
+
+// Checks the unsettled tiles, each up to its first pixel of another colour, and sums them up.
+void RasterCanvas::SettleTiles() {
+  const int64_t stride = tile_columns_ + 1;
+  for (int64_t row = 0; row < tile_rows_; ++row) {
+    int32_t unsettled_in_row = 0;
+    for (int64_t column = 0; column < tile_columns_; ++column) {
+      uint8_t& settled = settled_[static_cast<size_t>(row * tile_columns_ + column)];
+      if (settled == 0) {
+        settled = 1;
+        const int64_t right = std::min<int64_t>((column + 1) * kTileSide, width_);
+        const int64_t bottom = std::min<int64_t>((row + 1) * kTileSide, height_);
+        for (int64_t y = row * kTileSide; settled != 0 && y < bottom; ++y) {
+          const TColor* const line = pixels_.data() + y * width_;
+          settled = std::all_of(line + column * kTileSide, line + right,
+                                [&](TColor pixel) { return pixel == settled_color_; });
+        }
+      }
+      unsettled_in_row += 1 - settled;
+      unsettled_sums_[static_cast<size_t>((row + 1) * stride + column + 1)] =
+          unsettled_sums_[static_cast<size_t>(row * stride + column + 1)] + unsettled_in_row;
+    }
+  }
+  sums_valid_ = true;
+  written_since_settling_ = 0;
+}
 
 void RasterCanvas::SetPenColor(TColor color) { pen_color_ = color; }
 void RasterCanvas::SetBrushColor(TColor color) { brush_color_ = color; }
@@ -73,9 +129,19 @@ void RasterCanvas::LineTo(int x, int y) {
   Axis minor{x_major ? y_ : x_, Sign(x_major ? delta_y : delta_x), x_major ? height_ : width_};
   const LineSteps steps(Magnitude(x_major ? delta_x : delta_y),
                         Magnitude(x_major ? delta_y : delta_x), minor.step);
+  const int64_t box_left = std::max<int64_t>(std::min(x_, x), 0);
+  const int64_t box_right = std::min<int64_t>(std::max(x_, x), width_ - 1);
+  const int64_t box_top = std::max<int64_t>(std::min(y_, y), 0);
+  const int64_t box_bottom = std::min<int64_t>(std::max(y_, y), height_ - 1);
   x_ = x;
   y_ = y;
-  if (steps.major == 0) return;
+  if (steps.major == 0 || box_left > box_right || box_top > box_bottom) return;
+  if (pen_color_ != settled_color_) {
+    std::fill(settled_.begin(), settled_.end(), 0);
+    sums_valid_ = false;
+    settled_color_ = pen_color_;
+  }
+  if (Settled(box_left, box_top, box_right, box_bottom)) return;  // it would change no pixel
 
   // Only the steps that land on the bitmap are walked: first those whose major coordinate is
   // on it, then, as the minor offset only grows, those whose minor coordinate is too. A line
@@ -130,6 +196,9 @@ void RasterCanvas::LineTo(int x, int y) {
   const TColor color = pen_color_;  // a local: the stores below could alias the member
   const int64_t count = last - first + 1;
   const Walker start = walker_at(first);
+  // Settling costs at most a scan of the picture, so it waits for a picture's worth of writes.
+  written_since_settling_ += count;
+  if (written_since_settling_ >= static_cast<int64_t>(pixels_.size())) SettleTiles();
 
   // The minor offset as 32.32 fixed point, each term rounded up: after k steps it is at most
   // k + 1 units of 2^-32 above the exact fraction (remainder + 2 k minor) / (2 major), which never
@@ -203,8 +272,14 @@ void RasterCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     ellipse_shape_height_ = height;
   }
   const TColor colors[] = {0, brush_color_, pen_color_};
-  for (int64_t y = std::max<int64_t>(top, 0); y < std::min<int64_t>(top + height, height_); ++y) {
-    for (int64_t x = std::max<int64_t>(left, 0); x < std::min<int64_t>(left + width, width_); ++x) {
+  const int64_t first_x = std::max<int64_t>(left, 0);
+  const int64_t end_x = std::min<int64_t>(left + width, width_);
+  const int64_t first_y = std::max<int64_t>(top, 0);
+  const int64_t end_y = std::min<int64_t>(top + height, height_);
+  if (first_x >= end_x || first_y >= end_y) return;
+  UnsettleTiles(first_x, first_y, end_x - 1, end_y - 1);
+  for (int64_t y = first_y; y < end_y; ++y) {
+    for (int64_t x = first_x; x < end_x; ++x) {
       const uint8_t kind =
           cached ? ellipse_shape_[(y - top) * width + (x - left)] : shape(x - left, y - top);
       if (kind != 0) {

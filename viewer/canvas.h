@@ -51,6 +51,22 @@ class RasterCanvas final : public Canvas {
   TColor brush_color_ = clWhite;
   int x_ = 0;  // the current position
   int y_ = 0;
+  // Tiles known to hold only `settled_color_`, so that a line of that colour within them can be
+  // skipped: a picture drawn over many times is soon mostly one colour. Found by a scan of the
+  // unsettled tiles once enough pixels were written since the last one.
+  static constexpr int kTileSide = 8;
+  bool Settled(int64_t left, int64_t top, int64_t right, int64_t bottom) const;
+  void UnsettleTiles(int64_t left, int64_t top, int64_t right, int64_t bottom);
+  void SettleTiles();
+  int tile_columns_;
+  int tile_rows_;
+  std::vector<uint8_t> settled_;  // per tile, row by row
+  // Unsettled tiles above and left of each tile corner, (tile_rows_ + 1) by (tile_columns_ + 1);
+  // valid only while sums_valid_.
+  std::vector<int32_t> unsettled_sums_;
+  bool sums_valid_ = false;
+  TColor settled_color_ = clWhite;
+  int64_t written_since_settling_ = 0;
   // The pixels of the last small ellipse box drawn, row by row: 0 outside, 1 fill, 2 outline.
   std::vector<uint8_t> ellipse_shape_;
   int64_t ellipse_shape_width_ = 0;

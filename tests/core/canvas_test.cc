@@ -112,6 +112,49 @@ TEST(RasterCanvas, LongLinesFollowTheRoundingRule) {
   }
 }
 
+// A canvas drawn over many times, in runs of one colour and with discs between, must hold what
+// each operation alone gives on a fresh canvas, laid over one another in order: knowing that
+// parts of the picture are already one colour must never lose a pixel.
+TEST(RasterCanvas, OverdrawingGivesEachOperationsPixels) {
+  constexpr int kWidth = 45, kHeight = 37;
+  constexpr TColor kMarker = 0x123456;
+  const TColor colors[] = {clBlue, clRed, clWhite, 0x00FF00};
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> x(-10, kWidth + 10), y(-10, kHeight + 10), percent(0, 99);
+  RasterCanvas canvas(kWidth, kHeight);
+  std::vector<TColor> expected(kWidth * kHeight, clWhite);
+  TColor pen = clBlue;
+  for (int round = 0; round < 20000; ++round) {
+    if (percent(random) == 0) pen = colors[percent(random) % 4];  // long runs of one colour
+    RasterCanvas alone(kWidth, kHeight);
+    const int x1 = x(random), y1 = y(random);
+    const bool disc = percent(random) < 2;
+    // Drawn alone in a marker colour, the operation shows which pixels it sets.
+    alone.SetPenColor(kMarker);
+    canvas.SetPenColor(pen);
+    TColor fill = kMarker;
+    if (disc) {
+      alone.SetBrushColor(kMarker + 1);
+      fill = colors[percent(random) % 4];
+      canvas.SetBrushColor(fill);
+      canvas.SetBrushStyleSolid();
+      canvas.Ellipse(x1, y1, x1 + 5, y1 + 4);
+      alone.Ellipse(x1, y1, x1 + 5, y1 + 4);
+    } else {
+      const int x0 = x(random), y0 = y(random);
+      canvas.MoveTo(x0, y0);
+      canvas.LineTo(x1, y1);
+      alone.MoveTo(x0, y0);
+      alone.LineTo(x1, y1);
+    }
+    for (size_t i = 0; i < expected.size(); ++i) {
+      if (alone.Pixels()[i] == kMarker) expected[i] = pen;
+      if (alone.Pixels()[i] == kMarker + 1) expected[i] = fill;
+    }
+    ASSERT_EQ(canvas.Pixels(), expected) << "after operation " << round;
+  }
+}
+
 std::string EllipseArt(int width, int height, int x1, int y1, int x2, int y2) {
   RasterCanvas canvas(width, height);
   canvas.SetPenColor(clBlue);
