@@ -6,6 +6,13 @@ void DrawScene(Scene& scene, DrawingArea& area) {
   LayOutScene(scene, area.Width(), area.Height());
   Canvas& canvas = area.GetCanvas();
   for (int32_t j = 1; j <= scene.segmentCount; ++j) {
+    // Endpoints are random points of large tables: fetch them some segments ahead.
+    if (constexpr int32_t kAhead = 16; j + kAhead <= scene.segmentCount) {
+      __builtin_prefetch(&scene.pointX[scene.segFrom[j + kAhead]]);
+      __builtin_prefetch(&scene.pointY[scene.segFrom[j + kAhead]]);
+      __builtin_prefetch(&scene.pointX[scene.segTo[j + kAhead]]);
+      __builtin_prefetch(&scene.pointY[scene.segTo[j + kAhead]]);
+    }
     canvas.SetPenColor(clBlue);
     canvas.MoveTo(scene.pointX[scene.segFrom[j]], scene.pointY[scene.segFrom[j]]);
     canvas.LineTo(scene.pointX[scene.segTo[j]], scene.pointY[scene.segTo[j]]);
