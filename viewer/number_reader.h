@@ -18,15 +18,23 @@ std::optional<int32_t> ParseNumber(std::string_view token);
 class NumberReader {
  public:
   explicit NumberReader(ByteSource& source);
+  NumberReader(const NumberReader&) = delete;  // it points into itself
+  NumberReader& operator=(const NumberReader&) = delete;
 
   // The next number; 0 once the file has ended. Throws EInOutError "Invalid numeric input".
   int32_t Next() {
-    int32_t value;
-    return NextShortNumber(value) ? value : NextToken();
+    if (queued_ != queue_end_) return *queued_++;
+    return FillQueue() ? *queued_++ : NextToken();
   }
 
  private:
   static constexpr size_t kMaxTokenLength = 32;
+  // Bytes classified at once by FillQueue, and the most numbers it parses from them.
+  static constexpr size_t kBlockLength = 64;
+  static constexpr size_t kQueueLength = 8;
+  // Buffered bytes kept before the unread ones, so that FillQueue can read the eight bytes that end
+  // with any token.
+  static constexpr size_t kLookBehind = 8;
 
   // The run of plain digits the eight bytes at `bytes` begin with, read all at once: its length
   // and value when it is one to seven digits long, else 0 (left to the general rule).
@@ -59,6 +67,13 @@ class NumberReader {
     next_ += length + 1;
     return true;
   }
+  // Parses up to a queue's worth of the plain numbers of one to eight digits that the next block
+  // of buffered bytes begins with, each with a separator after it in the block, into the queue,
+  // and consumes them. Their positions are found for the whole block at once, so they are parsed
+  // independently of each other rather than one after another. False when there is none: anything
+  // else is left to NextToken, so its numbers, refusals and the end of the file come exactly as by
+  // the general rule.
+  bool FillQueue();
   // The token after any separators, by the general rule.
   int32_t NextToken();
   bool Refill();  // false at the end of the file
@@ -71,4 +86,8 @@ class NumberReader {
   const char* next_ = nullptr;
   const char* end_ = nullptr;
   bool ended_ = false;
+  // Numbers parsed ahead by FillQueue and not yet delivered: they come before the unread bytes.
+  int32_t queue_[kQueueLength];
+  const int32_t* queued_ = queue_;
+  const int32_t* queue_end_ = queue_;
 };

@@ -202,15 +202,43 @@ std::vector<std::string> ModelReadAll(std::string bytes, int count) {
 
 TEST(NumberReader, AgreesWithAPlainModelOnRandomBytes) {
   const std::string alphabet = "0000111789aAfFgxX$+-  \n\t\r\0\x1a\x80\xb5\xff"s;
+  const std::string separators = "    \n\n\t\r\0\x01\x1f"s;
   std::mt19937 random(12345);
-  for (int round = 0; round < 3000; ++round) {
-    std::string bytes(std::uniform_int_distribution<size_t>(0, 120)(random), ' ');
-    for (char& c : bytes) {
-      c = alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(random)];
-      if (c == '\x1a' && random() % 4 != 0) c = '0';  // Ctrl-Z now and then
+  const auto pick = [&](const std::string& from) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+  };
+  for (int round = 0; round < 6000; ++round) {
+    std::string bytes;
+    int count = 12;
+    size_t chunk = std::uniform_int_distribution<size_t>(1, 40)(random);
+    if (round % 2 == 0) {
+      bytes.resize(std::uniform_int_distribution<size_t>(0, 120)(random));
+      for (char& c : bytes) {
+        c = pick(alphabet);
+        if (c == '\x1a' && random() % 4 != 0) c = '0';  // Ctrl-Z now and then
+      }
+    } else {
+      // Long runs of short plain numbers, as in real scenes, with a rare longer number (up to nine
+      // digits, or a run of zeros past the token length), or some other byte; read from buffers
+      // of all sizes, so numbers are parsed many at a time and meet every buffer end.
+      const size_t length = std::uniform_int_distribution<size_t>(0, 700)(random);
+      while (bytes.size() < length) {
+        const unsigned kind = random() % 64;
+        if (kind == 0) {
+          bytes += pick(alphabet);
+        } else if (kind == 1) {
+          bytes += std::string(std::uniform_int_distribution<size_t>(25, 40)(random), '0');
+        }
+        const size_t digits = std::uniform_int_distribution<size_t>(1, kind < 8 ? 9 : 7)(random);
+        for (size_t i = 0; i < digits; ++i) bytes += static_cast<char>('0' + random() % 10);
+        for (size_t i = 1 + random() % 8 / 6; i > 0; --i) bytes += pick(separators);
+      }
+      count = 300;
+      const size_t chunks[] = {chunk, 64 + random() % 200, SIZE_MAX};
+      chunk = chunks[random() % 3];
     }
-    const size_t chunk = std::uniform_int_distribution<size_t>(1, 40)(random);
-    ASSERT_EQ(ReadAll(bytes, 12, chunk), ModelReadAll(bytes, 12)) << bytes << " chunk " << chunk;
+    ASSERT_EQ(ReadAll(bytes, count, chunk), ModelReadAll(bytes, count))
+        << bytes << " chunk " << chunk;
   }
 }
 
