@@ -117,9 +117,12 @@ bool NumberReader::FillQueue() {
   // current position, which never lies inside a token; only the starts of the ends are kept.
   uint64_t ends = separators & digits << 1 & taken;
   if (ends == 0) return false;
-  const uint64_t block_ends = ends;
-  uint64_t starts = digits & (separators << 1 | 1) & ((uint64_t{1} << std::bit_width(ends)) - 1);
+  const int taken_length = std::bit_width(ends);  // up to the last number's separator
+  uint64_t starts = digits & (separators << 1 | 1) & ((uint64_t{1} << taken_length) - 1);
   const char* const block = next_;
+  next_ += taken_length;
+  queued_ = queue_;
+  queue_end_ = queue_ + std::popcount(ends);
   // The eight bytes that end with the next token, cut to its digits' values; all zero once there
   // is none, as both masks are then empty.
   const auto next_digits = [&] {
@@ -131,17 +134,13 @@ bool NumberReader::FillQueue() {
     std::memcpy(&chunk, block + end - 8, sizeof chunk);
     return chunk & kDigitMasks[end - start];
   };
-  // Always a whole queue's worth, those past the last token zeros: a fixed count needs no branch.
-  for (size_t i = 0; i < kQueueLength; i += 4) {
+  // Four at a time, the last perhaps past the last token as zeros: the queue has room for them.
+  for (int32_t* queued = queue_; ends != 0; queued += 4) {
     const uint64_t first = next_digits(), second = next_digits();
     const uint64_t third = next_digits(), fourth = next_digits();
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(queue_ + i),
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(queued),
                      FourValues(_mm_set_epi64x(second, first), _mm_set_epi64x(fourth, third)));
   }
-  const uint64_t queued_ends = block_ends ^ ends;
-  next_ += std::bit_width(queued_ends);  // past the last queued number's separator
-  queued_ = queue_;
-  queue_end_ = queue_ + (ends != 0 ? kQueueLength : std::popcount(queued_ends));
   return true;
 }
 

@@ -29,9 +29,9 @@ class NumberReader {
 
  private:
   static constexpr size_t kMaxTokenLength = 32;
-  // Bytes classified at once by FillQueue, and the most numbers it parses from them.
+  // Bytes classified at once by FillQueue; they end at most half as many numbers.
   static constexpr size_t kBlockLength = 64;
-  static constexpr size_t kQueueLength = 8;
+  static constexpr size_t kQueueLength = kBlockLength / 2;
   // Buffered bytes kept before the unread ones, so that FillQueue can read the eight bytes that end
   // with any token.
   static constexpr size_t kLookBehind = 8;
@@ -67,8 +67,8 @@ class NumberReader {
     next_ += length + 1;
     return true;
   }
-  // Parses up to a queue's worth of the plain numbers of one to eight digits that the next block
-  // of buffered bytes begins with, each with a separator after it in the block, into the queue,
+  // Parses the plain numbers of one to eight digits that the next block of buffered bytes begins
+  // with, each with a separator after it in the block, into the queue,
   // and consumes them. Their positions are found for the whole block at once, so they are parsed
   // independently of each other rather than one after another. False when there is none: anything
   // else is left to NextToken, so its numbers, refusals and the end of the file come exactly as by

@@ -1,6 +1,9 @@
-// Arbitrary bytes as a scene file: loading must fail cleanly or load a scene that draws.
+// Arbitrary bytes as a scene file: loading must fail cleanly or load a scene that draws, and must
+// come out the same whether the bytes arrive in small chunks or all at once (large buffers are
+// parsed many numbers at a time).
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "drawing.h"
 #include "exceptions.h"
@@ -8,17 +11,29 @@
 #include "memory_source.h"
 
 namespace {
-Scene scene;  // 2.4 MB: one instance, cleared for each input
+
+Scene scene, whole_scene;  // 2.4 MB each: one instance, cleared for each input
+
+// The error message, or empty when the scene loads.
+std::string Load(std::string_view bytes, size_t chunk, Scene& into) {
+  std::memset(&into, 0, sizeof into);
+  MemorySource source(bytes, chunk);
+  try {
+    ReadScene(source, into);
+  } catch (const EInOutError& e) {
+    return e.Message();
+  }
+  return "";
 }
 
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::memset(&scene, 0, sizeof scene);
-  MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size), 7);
-  try {
-    ReadScene(source, scene);
-  } catch (const EInOutError&) {
-    return 0;
-  }
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string error = Load(bytes, 7, scene);
+  if (Load(bytes, SIZE_MAX, whole_scene) != error) __builtin_trap();
+  if (!error.empty()) return 0;
+  if (std::memcmp(&scene, &whole_scene, sizeof scene) != 0) __builtin_trap();
   PictureArea area(500, 500);
   DrawScene(scene, area);
   return 0;
