@@ -96,11 +96,11 @@ bool NumberReader::FillQueue() {
   uint64_t separators = 0, digits = 0;
   for (size_t i = 0; i < kBlockLength; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next_ + i));
-    const __m128i separator = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(26)),
-        _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(32)), bytes));
+    const __m128i separator =
+        _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(26)),
+                         _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(32)), bytes));
     const __m128i above_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i digit =
-        _mm_cmpeq_epi8(_mm_min_epu8(above_zero, _mm_set1_epi8(9)), above_zero);
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(above_zero, _mm_set1_epi8(9)), above_zero);
     separators |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(separator))) << i;
     digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(digit))) << i;
   }
@@ -135,11 +135,13 @@ bool NumberReader::FillQueue() {
     return chunk & kDigitMasks[end - start];
   };
   // Four at a time, the last perhaps past the last token as zeros: the queue has room for them.
-  for (int32_t* queued = queue_; ends != 0; queued += 4) {
+  int32_t* queued = queue_;
+  while (ends != 0) {  // next_digits() clears the lowest bit of `ends`
     const uint64_t first = next_digits(), second = next_digits();
     const uint64_t third = next_digits(), fourth = next_digits();
     _mm_storeu_si128(reinterpret_cast<__m128i*>(queued),
                      FourValues(_mm_set_epi64x(second, first), _mm_set_epi64x(fourth, third)));
+    queued += 4;
   }
   return true;
 }
