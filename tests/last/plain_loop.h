@@ -1,8 +1,6 @@
+#pragma once
 // The trusted reference for `last`: the plain formatted-stream loop, with the sum kept unsigned
 // so that its wrapping is defined.
-#ifndef NEVRIK_TESTS_LAST_PLAIN_LOOP_H_
-#define NEVRIK_TESTS_LAST_PLAIN_LOOP_H_
-
 #include <istream>
 #include <ostream>
 
@@ -15,5 +13,3 @@ inline void PlainLoop(std::istream& in, std::ostream& out) {
   }
   out << static_cast<long long>(sum);
 }
-
-#endif  // NEVRIK_TESTS_LAST_PLAIN_LOOP_H_
