@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "exceptions.h"
 
@@ -153,8 +155,6 @@ int32_t NumberReader::NextToken() {
     if (byte > 32) break;
     if (byte == 26) return 0;  // never consumed, so every later read ends here too
   }
-  int32_t value;
-  if (NextShortNumber(value)) return value;
   const char* const begin = next_;
   const auto available = static_cast<size_t>(end_ - next_);
   const char* end = begin;

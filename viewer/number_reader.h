@@ -1,7 +1,5 @@
 #pragma once
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -36,37 +34,6 @@ class NumberReader {
   // with any token.
   static constexpr size_t kLookBehind = 8;
 
-  // The run of plain digits the eight bytes at `bytes` begin with, read all at once: its length
-  // and value when it is one to seven digits long, else 0 (left to the general rule).
-  static size_t ShortDigitRun(const char* bytes, int32_t& value) {
-    constexpr uint64_t kOnes = 0x0101010101010101;
-    uint64_t chunk;
-    std::memcpy(&chunk, bytes, sizeof chunk);
-    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
-    // A byte's high bit marks a non-digit: below '0', above '9', or 128 and up. Borrows and carries
-    // only run upward from the first non-digit, past the bytes that matter.
-    const uint64_t non_digits =
-        ((chunk - 0x30 * kOnes) | (chunk + 0x46 * kOnes) | chunk) & 0x80 * kOnes;
-    const size_t length = static_cast<size_t>(std::countr_zero(non_digits)) / 8;
-    if (length == 0 || length == 8) return 0;
-    // The digits' values in the top bytes, the first digit lowest, then summed in pairs.
-    uint64_t digits = (chunk - 0x30 * kOnes) << (8 * (8 - length));
-    digits = ((digits * 2561) >> 8) & 0x00FF00FF00FF00FF;
-    digits = ((digits * 6553601) >> 16) & 0x0000FFFF0000FFFF;
-    digits = (digits * 42949672960001) >> 32;
-    value = static_cast<int32_t>(digits);
-    return length;
-  }
-  // The common case inline: a short plain number at the current position and one separator after
-  // it, wholly buffered, are consumed.
-  bool NextShortNumber(int32_t& value) {
-    if (end_ - next_ < 8) return false;
-    const size_t length = ShortDigitRun(next_, value);
-    const auto after = static_cast<unsigned char>(next_[length]);
-    if (length == 0 || after > 32 || after == 26) return false;
-    next_ += length + 1;
-    return true;
-  }
   // Parses the plain numbers of one to eight digits that the next block of buffered bytes begins
   // with, each with a separator after it in the block, into the queue,
   // and consumes them. Their positions are found for the whole block at once, so they are parsed
