@@ -1,13 +1,17 @@
 #include "command_line.h"
 
 std::string ChooseFileName(const std::string& command_line) {
-  const size_t first_quote = command_line.find('"');
-  if (first_quote == std::string::npos) return "nevrik.in";
-  const size_t second_quote = command_line.find('"', first_quote + 1);
-  if (second_quote == std::string::npos || command_line.size() - second_quote < 3) {
-    return "nevrik.in";
+  // The character right after the program path, skipped whatever it is: the one after a quoted
+  // path's closing quote, or the blank or tab that ends an unquoted path.
+  size_t skipped;
+  if (!command_line.empty() && command_line.front() == '"') {
+    const size_t closing_quote = command_line.find('"', 1);
+    skipped = closing_quote == std::string::npos ? std::string::npos : closing_quote + 1;
+  } else {
+    skipped = command_line.find_first_of(" \t");
   }
-  std::string name = command_line.substr(second_quote + 2);
+  if (skipped == std::string::npos || command_line.size() - skipped < 2) return "nevrik.in";
+  std::string name = command_line.substr(skipped + 1);
   // The shell quotes a name that holds a blank; no file name can hold a double quote itself.
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
     name = name.substr(1, name.size() - 2);

@@ -3,10 +3,11 @@
 
 // The process's command line as one string, as Windows hands it over: GetCommandLineA on
 // Windows; on Linux made from argv as the Windows shell would: the program path in double
-// quotes, then each argument after one blank.
+// quotes (a double quote in it, which no Windows path holds, becomes '), then each argument
+// after one blank.
 std::string ProcessCommandLine();
 
-// The scene file a command line names: everything from the second character after the second
-// double quote, when at least two characters follow it; "nevrik.in" otherwise. A name that both
-// begins and ends with a double quote loses that one pair.
+// The scene file a command line names: after the program path (in double quotes when the line
+// begins with one, else up to the first blank or tab) one character is skipped and the rest, if
+// any, is the name, verbatim but for one pair of double quotes around all of it; else "nevrik.in".
 std::string ChooseFileName(const std::string& command_line);

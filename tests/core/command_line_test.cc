@@ -7,26 +7,44 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
-TEST(ChooseFileName, FollowsTheRule) {
+TEST(ChooseFileName, TakesWhatFollowsTheProgramPathQuotedOrNot) {
+  const struct {
+    const char* after_path;
+    const char* name;
+  } cases[] = {
+      {"", "nevrik.in"},
+      {" ", "nevrik.in"},
+      {" data.txt", "data.txt"},
+      {"\tdata.txt", "data.txt"},
+      {" a b", "a b"},
+      {"  a ", " a "},  // nothing trimmed
+      {R"( "my scene.in")", "my scene.in"},  // the pair of quotes around it goes
+      {R"( "a" "b")", R"(a" "b)"},           // only that one pair
+      {R"( a"b)", R"(a"b)"},
+      {R"( "a)", R"("a)"},
+      {R"( ")", R"(")"},
+  };
+  for (const char* path : {R"("C:\Program Files\Nevrik\nevrikplot.exe")", "nevrikplot.exe"}) {
+    for (const auto& c : cases) {
+      const std::string command_line = std::string(path) + c.after_path;
+      EXPECT_EQ(ChooseFileName(command_line), c.name) << command_line;
+    }
+  }
+}
+
+TEST(ChooseFileName, EndsTheProgramPathAtItsQuoteOrElseAtABlank) {
   const struct {
     const char* command_line;
     const char* name;
   } cases[] = {
-      {R"("C:\Tools\nevrikplot.exe")", "nevrik.in"},
-      {R"("C:\Tools\nevrikplot.exe" )", "nevrik.in"},
-      {R"("C:\Tools\nevrikplot.exe" data.txt)", "data.txt"},
-      {R"("C:\Tools\nevrikplot.exe" a b)", "a b"},
-      {R"("C:\Tools\nevrikplot.exe"  a )", " a "},    // nothing trimmed
       {R"("C:\Tools\nevrikplot.exe"xdata)", "data"},  // the character after the quote is skipped
-      {R"("C:\Tools\nevrikplot.exe" "my scene.in")", "my scene.in"},  // the quoted pair goes
-      {R"("C:\Tools\nevrikplot.exe" "a" "b")", R"(a" "b)"},           // only that one pair
-      {R"("C:\Tools\nevrikplot.exe" "a)", R"("a)"},
-      {R"("C:\Tools\nevrikplot.exe" ")", R"(")"},
-      {R"(nevrikplot.exe data.txt)", "nevrik.in"},   // no quotes at all
-      {R"("nevrikplot.exe data.txt)", "nevrik.in"},  // no second quote
+      {R"(C:\Program Files\nevrikplot.exe a.in)", R"(Files\nevrikplot.exe a.in)"},
+      {R"(nevrik"plot.exe a.in)", "a.in"},            // a quote inside an unquoted path
+      {R"("nevrikplot.exe data.txt)", "nevrik.in"},  // no closing quote
       {"", "nevrik.in"},
   };
   for (const auto& c : cases) {
@@ -34,26 +52,46 @@ TEST(ChooseFileName, FollowsTheRule) {
   }
 }
 
-// The probe prints its command line first; the rest of its output is about loading.
-TEST(ProcessCommandLine, QuotesTheProgramAndJoinsArgumentsWithBlanks) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("core_cmdline_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string out = (dir / "out").string();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (!std::freopen(out.c_str(), "w", stdout)) _exit(111);
-    execl(CORE_PROBE, CORE_PROBE, "a b", "", "c", static_cast<char*>(nullptr));
-    _exit(112);
+// Runs the probe (or a link to it) in a folder of its own; the probe prints its command line,
+// then what it loaded.
+TEST(ProcessCommandLine, QuotesTheProgramPathSoThatTheArgumentsOpen) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("core_cmdline_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "scene.in") << "1 0 0 0 7 7";
+  const std::string quoted = (dir / R"(ne"v plot")").string();  // a quote and a blank
+  fs::create_symlink(CORE_PROBE, quoted);
+  const std::string quoted_as_given = (dir / "ne'v plot'").string();
+  const struct {
+    std::string program;
+    std::vector<const char*> arguments;
+    std::string line, loaded;
+  } cases[] = {
+      {CORE_PROBE, {"a b", "", "c"}, "\"" CORE_PROBE "\" a b  c", "File not found"},
+      {quoted, {"scene.in"}, "\"" + quoted_as_given + "\" scene.in", "1 points, 0 segments"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = (dir / "out").string();
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir.c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout)) _exit(111);
+      std::vector<const char*> argv{c.program.c_str()};
+      argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+      argv.push_back(nullptr);
+      execv(c.program.c_str(), const_cast<char**>(argv.data()));
+      _exit(112);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(out);
+    std::string line, loaded;
+    std::getline(in, line);
+    std::getline(in, loaded);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(loaded, c.loaded) << c.line;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  std::ifstream in(out);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "\"" CORE_PROBE "\" a b  c");
-  std::filesystem::remove_all(dir);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include "posix_error.h"
 
 namespace {
 
@@ -56,6 +57,12 @@ TEST_F(SceneFileTest, ReadsTheFile) {
 }
 
 TEST_F(SceneFileTest, ReportsFailuresWithWindowsCodes) {
+  // A socket opens as no file does: a failure with no Windows counterpart.
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  Path("socket").copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   const struct {
     std::string name;
     const char* message;
@@ -68,29 +75,30 @@ TEST_F(SceneFileTest, ReportsFailuresWithWindowsCodes) {
       {Path("folder"), "File access denied", 5},           // opens, then fails to read
       {Path(std::string(300, 'n')), "I/O error 206", 206},
       {Path("loop/x"), "I/O error 1921", 1921},
+      {Path("socket"), "I/O error 31", 31},
   };
   for (const auto& c : cases) {
     int code = -1;
     EXPECT_EQ(OpenAndReadFailure(c.name, &code), c.message) << c.name;
     EXPECT_EQ(code, c.code) << c.name;
   }
+  close(listener);
 }
 
-TEST_F(SceneFileTest, RefusesAnUnreadableFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "file modes do not bind root; see ErrnoMapping";
+TEST_F(SceneFileTest, RefusesWhatTheUserMayNotRead) {
+  std::ofstream(Path("folder/scene.in")) << "0 0 0 0";
   ASSERT_EQ(chmod(Path("scene.in").c_str(), 0), 0);
-  EXPECT_EQ(OpenAndReadFailure(Path("scene.in")), "File access denied");
-}
-
-TEST(ErrnoMapping, GivesTheWindowsCodeOfTheSameMeaning) {
-  const struct {
-    int posix_errno, code;
-  } cases[] = {
-      {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},  {ENFILE, 4},         {EACCES, 5},
-      {EPERM, 5},  {EISDIR, 5},  {EROFS, 5},   {ENAMETOOLONG, 206}, {ELOOP, 1921},
-      {EIO, 1117}, {ENOSPC, 31}, {EINVAL, 31}, {EFBIG, 31},
-  };
-  for (const auto& c : cases) EXPECT_EQ(WindowsErrorCode(c.posix_errno), c.code) << c.posix_errno;
+  ASSERT_EQ(chmod(Path("folder").c_str(), 0), 0);
+  // In a child process, as an ordinary user: file modes do not bind root.
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(1);
+        std::fprintf(stderr, "%s; %s", OpenAndReadFailure(Path("scene.in")).c_str(),
+                     OpenAndReadFailure(Path("folder/scene.in")).c_str());
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "^File access denied; File access denied$");
+  chmod(Path("folder").c_str(), 0700);
 }
 
 TEST(InOutError, NamesTheCode) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -13,7 +14,10 @@ std::string ProcessCommandLine() {
   for (size_t end; (end = arguments.find('\0', start)) != std::string::npos; start = end + 1) {
     const std::string_view argument(arguments.data() + start, end - start);
     if (start == 0) {
-      command_line.append("\"").append(argument).append("\"");
+      // Nothing reads the path, but a quote in it would end its quotes early.
+      std::string path(argument);
+      std::replace(path.begin(), path.end(), '"', '\'');
+      command_line.append("\"").append(path).append("\"");
     } else {
       command_line.append(" ").append(argument);
     }

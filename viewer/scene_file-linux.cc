@@ -5,9 +5,12 @@
 
 #include <cerrno>
 
-#include "posix_error.h"
 #include "scene_file.h"
 
+namespace {
+
+// The Windows error code of the same meaning as a failed file call's errno; 31, a general
+// failure, for any other.
 int WindowsErrorCode(int posix_errno) {
   switch (posix_errno) {
     case ENOENT:
@@ -32,8 +35,6 @@ int WindowsErrorCode(int posix_errno) {
       return 31;
   }
 }
-
-namespace {
 
 // Windows tells a missing folder (3) from a missing file in an existing folder (2).
 bool FolderExists(const std::string& name) {
