@@ -171,9 +171,13 @@ def test_pictures(suite, x):
     with open(suite.args.sample) as f:
         scenes = {"sample": f.read(), "single point": "1 0 0 0\n7 7\n",
                   "tie": "2 0 0 0\n0 0\n6 0\n", "many segments": many_segments_scene()}
+    # A double quote (and a blank) in the program's path must not hide its argument.
+    quoted_dir = suite.path('a"b c')
+    os.makedirs(quoted_dir)
+    quoted_exe = shutil.copy(viewer_exe, quoted_dir)
     for name, text in scenes.items():
         scene = suite.scene_file(name.replace(" ", "_") + ".in", text)
-        viewer = Viewer(x, viewer_exe, [scene])
+        viewer = Viewer(x, quoted_exe if name == "tie" else viewer_exe, [scene])
         try:
             window = x.wait_window("Form1")
             if x.geometry(window) != FORM_GEOMETRY:

@@ -194,6 +194,18 @@ class Suite:
                 self.expect_client(client, picture)
             self.session.type_keys((client[0] + 250, client[1] + 250), "q")
             expect_exit_zero(viewer, f"typing q in {name}")
+        # Typed at cmd, the line is as typed: no quotes around the program. `cmd /c` with a quoted
+        # name would get it as \"a scene.in\" from Wine's argv quoting; a batch file gets it as is.
+        shutil.copy(self.viewer, os.path.join(self.session.workdir, "nevrikplot.exe"))
+        shutil.copy(os.path.join(self.session.workdir, "mixed.in"),
+                    os.path.join(self.session.workdir, "a scene.in"))
+        self.write("typed.bat", '@nevrikplot.exe "a scene.in"\r\n')
+        for line, scene in [("nevrikplot.exe mixed.in", "mixed.in"), ("typed.bat", "a scene.in")]:
+            viewer = self.session.start("cmd", "/c", line)
+            _, client = self.form()
+            self.expect_client(client, self.rendering(scene))
+            self.session.type_keys((client[0] + 250, client[1] + 250), "q")
+            expect_exit_zero(viewer, f"typing q in {line}")
 
     def error_box(self):
         # The title comes from the executable's name; no argument reads the missing nevrik.in.
