@@ -21,7 +21,7 @@ TEST(ChooseFileName, TakesWhatFollowsTheProgramPathQuotedOrNot) {
       {" data.txt", "data.txt"},
       {"\tdata.txt", "data.txt"},
       {" a b", "a b"},
-      {"  a ", " a "},  // nothing trimmed
+      {"  a ", " a "},                       // nothing trimmed
       {R"( "my scene.in")", "my scene.in"},  // the pair of quotes around it goes
       {R"( "a" "b")", R"(a" "b)"},           // only that one pair
       {R"( a"b)", R"(a"b)"},
@@ -43,7 +43,7 @@ TEST(ChooseFileName, EndsTheProgramPathAtItsQuoteOrElseAtABlank) {
   } cases[] = {
       {R"("C:\Tools\nevrikplot.exe"xdata)", "data"},  // the character after the quote is skipped
       {R"(C:\Program Files\nevrikplot.exe a.in)", R"(Files\nevrikplot.exe a.in)"},
-      {R"(nevrik"plot.exe a.in)", "a.in"},            // a quote inside an unquoted path
+      {R"(nevrik"plot.exe a.in)", "a.in"},           // a quote inside an unquoted path
       {R"("nevrikplot.exe data.txt)", "nevrik.in"},  // no closing quote
       {"", "nevrik.in"},
   };
