@@ -66,7 +66,8 @@ HWND ApplicationWindow() {
   return application_window;
 }
 
-// A form's window class is named after the form's class, as the framework does ("TForm1").
+// A form's window class is named after the form's class, as the framework does ("TForm1"):
+// its dynamic type, so only once the derived form's constructor has run.
 std::string ClassNameOf(const TForm& form) {
   const char* mangled = typeid(form).name();
   int status = 0;
