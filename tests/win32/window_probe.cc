@@ -1,15 +1,23 @@
 // Reports on another process's windows, as any Windows program sees them. Waits up to 30 s for
 // the window it is asked about. Usage:
 //   window_probe box CAPTION     the message box captioned CAPTION: "text=...", "buttons=...",
-//                                "form=none" when no window captioned Form1 exists yet, and
-//                                "rect=LEFT,TOP,WIDTH,HEIGHT" on the screen
+//                                "form=none" when no window captioned Form1 exists yet,
+//                                "rect=LEFT,TOP,WIDTH,HEIGHT" on the screen, and its owner
 //   window_probe form CAPTION    the top-level window captioned CAPTION: "class=...",
 //                                "style=overlapped" or the style in hex,
 //                                "rect=LEFT,TOP,WIDTH,HEIGHT", "client=X,Y,WIDTH,HEIGHT" on the
-//                                screen
+//                                screen, "taskbar=yes|no" (whether it has a taskbar button),
+//                                and its owner
+//   window_probe state CAPTION   that window, shown or not: "shown=yes|no", "iconic=yes|no",
+//                                "owner.iconic=yes|no"
+//   window_probe send CAPTION form|owner minimize|restore|close
+//                                posts that window or its owner what the minimise box, the
+//                                taskbar button or its Close send: WM_SYSCOMMAND
 //   window_probe repaint CAPTION  has that window erase and repaint all of itself, and waits
 //                                until it has
 //   window_probe button-face     the system's button-face colour as RRGGBB
+// The owner's facts: "owner=HANDLE" (or "owner=none"), "owner.caption=...", "owner.class=...",
+// "owner.process=same|other" (the owned window's process or another) and "owner.taskbar=yes|no".
 #include <windows.h>
 
 #include <cstdio>
@@ -48,6 +56,45 @@ BOOL CALLBACK CollectChild(HWND window, LPARAM context) {
   return TRUE;
 }
 
+const char* YesNo(bool yes) { return yes ? "yes" : "no"; }
+
+// The shell's rule: a shown window gets a taskbar button when it asks for one, or when it is
+// neither owned nor a tool window.
+bool HasTaskbarButton(HWND window) {
+  const auto extended = static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE));
+  if (!IsWindowVisible(window)) return false;
+  if (extended & WS_EX_APPWINDOW) return true;
+  return GetWindow(window, GW_OWNER) == nullptr && !(extended & WS_EX_TOOLWINDOW);
+}
+
+DWORD ProcessOf(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process;
+}
+
+void PrintOwner(HWND window) {
+  const HWND owner = GetWindow(window, GW_OWNER);
+  if (owner == nullptr) {
+    std::printf("owner=none\n");
+    return;
+  }
+  std::printf("owner=%p\n", static_cast<void*>(owner));
+  std::printf("owner.caption=%s\n", TextOf(owner).c_str());
+  std::printf("owner.class=%s\n", ClassOf(owner).c_str());
+  std::printf("owner.process=%s\n", ProcessOf(owner) == ProcessOf(window) ? "same" : "other");
+  std::printf("owner.taskbar=%s\n", YesNo(HasTaskbarButton(owner)));
+}
+
+HWND Existing(const std::string& caption) {
+  const HWND window = FindWindowA(nullptr, caption.c_str());
+  if (window == nullptr) {
+    std::printf("no window captioned %s\n", caption.c_str());
+    std::exit(1);
+  }
+  return window;
+}
+
 void PrintRect(HWND window) {
   RECT outer;
   GetWindowRect(window, &outer);
@@ -82,6 +129,7 @@ int Box(const std::string& caption) {
   std::printf("buttons=%s\n", buttons.c_str());
   std::printf("form=%s\n", FindWindowA(nullptr, "Form1") != nullptr ? "exists" : "none");
   PrintRect(box);
+  PrintOwner(box);
   return 0;
 }
 
@@ -96,7 +144,27 @@ int Form(const std::string& caption) {
   }
   PrintRect(window);
   PrintClient(window);
+  std::printf("taskbar=%s\n", YesNo(HasTaskbarButton(window)));
+  PrintOwner(window);
   return 0;
+}
+
+int State(const std::string& caption) {
+  const HWND window = Existing(caption);
+  std::printf("shown=%s\n", YesNo(IsWindowVisible(window)));
+  std::printf("iconic=%s\n", YesNo(IsIconic(window)));
+  const HWND owner = GetWindow(window, GW_OWNER);
+  std::printf("owner.iconic=%s\n", YesNo(owner != nullptr && IsIconic(owner)));
+  return 0;
+}
+
+int Send(const std::string& caption, const std::string& target, const std::string& command) {
+  const HWND form = Existing(caption);
+  const HWND window = target == "owner" ? GetWindow(form, GW_OWNER) : form;
+  const WPARAM code = command == "minimize"  ? SC_MINIMIZE
+                      : command == "restore" ? SC_RESTORE
+                                             : SC_CLOSE;
+  return window != nullptr && PostMessageA(window, WM_SYSCOMMAND, code, 0) ? 0 : 1;
 }
 
 int Repaint(const std::string& caption) {
@@ -114,12 +182,16 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "box" && argc == 3) return Box(argv[2]);
   if (mode == "form" && argc == 3) return Form(argv[2]);
+  if (mode == "state" && argc == 3) return State(argv[2]);
+  if (mode == "send" && argc == 5) return Send(argv[2], argv[3], argv[4]);
   if (mode == "repaint" && argc == 3) return Repaint(argv[2]);
   if (mode == "button-face" && argc == 2) {
     const COLORREF color = GetSysColor(COLOR_BTNFACE);
     std::printf("%02X%02X%02X\n", GetRValue(color), GetGValue(color), GetBValue(color));
     return 0;
   }
-  std::fprintf(stderr, "usage: window_probe box|form|repaint CAPTION, or button-face\n");
+  std::fprintf(stderr,
+               "usage: window_probe box|form|state|repaint CAPTION, send CAPTION form|owner "
+               "minimize|restore|close, or button-face\n");
   return 2;
 }

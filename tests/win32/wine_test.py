@@ -6,7 +6,11 @@ Groups:
   prefix       makes a fresh Wine prefix in DIR (the other groups need it)
   pictures     the viewer shows the core's rendering of a scene pixel for pixel, unscaled at
                (8, 8) of its client area, and holds the scene file against writers
-  error_box    a failure in creation gives the error box, then the empty window
+  error_box    a failure in creation gives the error box, then the empty window; both are owned
+               by the application window captioned with the title
+  taskbar      the title's window carries the taskbar button: the form minimises to it, is
+               restored from it and closes from it
+  manifest     the viewer's embedded manifest: UTF-8 ANSI code page, common controls 6
   keys         typed characters end the viewer with exit code 0, arrows do not, closing does
   error_codes  the Windows error codes of opening a scene file, and its read-only sharing
   gdi          the real GDI and our canvas draw the same pixels
@@ -112,6 +116,12 @@ def expect(what, actual, wanted):
         raise Failure(f"{what}: {actual!r}, expected {wanted!r}")
 
 
+def expect_application_window(what, window, title):
+    expect(f"the caption of {what}'s owner", window.get("owner.caption"), title)
+    expect(f"the process of {what}'s owner", window.get("owner.process"), "same")
+    expect(f"the taskbar button of {what}'s owner", window.get("owner.taskbar"), "yes")
+
+
 def expect_exit_zero(viewer, why):
     try:
         code = viewer.wait(timeout=TIMEOUT)
@@ -137,6 +147,7 @@ class Suite:
         self.window_probe = os.path.join(programs, "window_probe.exe")
         self.scene_file_probe = os.path.join(programs, "scene_file_probe.exe")
         self.gdi_oracle = os.path.join(programs, "gdi_oracle.exe")
+        self.manifest_probe = os.path.join(programs, "manifest_probe.exe")
 
     def write(self, name, data):
         with open(os.path.join(self.session.workdir, name), "wb") as f:
@@ -147,11 +158,15 @@ class Suite:
         rgb = self.session.wine(self.window_probe, "button-face").strip()
         return bytes.fromhex(rgb)
 
-    def form(self):
-        """The shown form's facts, checked against its designed layout; its client area."""
+    def form(self, title="nevrikplot"):
+        """The shown form's facts, checked against its designed layout and its owner, the
+        application window that carries the title's taskbar button; its client area."""
         form = facts(self.session.wine(self.window_probe, "form", "Form1"))
+        expect("the form's class", form.get("class"), "TForm1")
         expect("the form's style", form.get("style"), "overlapped")
         expect("the form's outer rectangle", form.get("rect"), FORM_RECT)
+        expect("the form's own taskbar button", form.get("taskbar"), "no")
+        expect_application_window("the form", form, title)
         return form, numbers(form["client"])
 
     def expect_client(self, client, picture):
@@ -177,13 +192,14 @@ class Suite:
                         "\n".join(f"{a} {b} {c}" for a, b, c in segments) + "\n",
             "one_point.in": "1 0 0 0\n7 7\n",
             "empty.in": "",
+            # Outside the ANSI code page: the manifest makes the ANSI functions take UTF-8.
+            "сцена.in": "2 1 0 0\n-5 -5\n5 5\n1 2 0\n",
         }
         for index, (name, text) in enumerate(scenes.items()):
             self.write(name, text)
             picture = self.rendering(name)
             viewer = self.session.start(self.viewer, name)
-            form, client = self.form()
-            expect("the form's class, the title", form.get("class"), "nevrikplot")
+            _, client = self.form()
             self.expect_client(client, picture)
             if index == 0:
                 # Another process may read the open scene file but not write or delete it.
@@ -211,6 +227,7 @@ class Suite:
         # The title comes from the executable's name; no argument reads the missing nevrik.in.
         cases = [
             ("MYVIEW.EXE", "Myview", [], "File not found."),
+            (".hidden.exe", "", [], "File not found."),
             ("nevrikplot.exe", "nevrikplot", ["bad.in"], "Invalid numeric input."),
             ("nevrikplot.exe", "nevrikplot", ["what?.in"], "I/O error 123."),
         ]
@@ -223,17 +240,62 @@ class Suite:
             expect("the box's text", box.get("text"), text)
             expect("the box's buttons", box.get("buttons"), "OK")
             expect("a form before the box is dismissed", box.get("form"), "none")
+            expect_application_window("the box", box, title)
             left, top, width, height = numbers(box["rect"])
             shown = self.session.screen().crop(left, top, width, height)
             reddish = shown.count(lambda p: p[0] > 180 and p[1] < 90 and p[2] < 90)
             if reddish < 50:
                 raise Failure(f"no stop icon in the box: {reddish} red pixels")
             self.session.type_keys((left + width // 2, top + height // 2), "Return")
-            form, client = self.form()
-            expect("the form's class, the title", form.get("class"), title)
+            form, client = self.form(title)
+            expect("the form's owner", form.get("owner"), box.get("owner"))
             self.expect_client(client, None)
             self.session.type_keys((client[0] + 250, client[1] + 250), "alt+F4")
             expect_exit_zero(viewer, "closing the window")
+
+    def taskbar(self):
+        self.write("empty.in", "")
+        picture = self.rendering("empty.in")
+        for ending in ["restore", "close"]:
+            viewer = self.session.start(self.viewer, "empty.in")
+            _, client = self.form()
+            self.send("form", "minimize")
+            self.wait_state("minimised", {"shown": "no", "owner.iconic": "yes"})
+            if ending == "close":
+                # The button's Close, with the form hidden, ends the program as closing it does.
+                self.send("owner", "close")
+                expect_exit_zero(viewer, "closing from the taskbar button")
+                continue
+            self.send("owner", "restore")
+            self.wait_state("restored", {"shown": "yes", "iconic": "no", "owner.iconic": "no"})
+            self.expect_client(client, picture)
+            self.session.type_keys((client[0] + 250, client[1] + 250), "alt+F4")
+            expect_exit_zero(viewer, "Alt+F4 on the restored window")
+
+    def send(self, target, command):
+        """What the minimise box (target form) or the taskbar button (target owner) sends."""
+        self.session.wine(self.window_probe, "send", "Form1", target, command)
+
+    def wait_state(self, what, wanted):
+        state = {}
+
+        def reached():
+            state.update(facts(self.session.wine(self.window_probe, "state", "Form1")))
+            return all(state.get(key) == value for key, value in wanted.items())
+
+        try:
+            poll(f"the form {what}", reached, timeout=15)
+        except Failure:
+            raise Failure(f"the form not {what}: {state}, expected {wanted}")
+
+    def manifest(self):
+        manifest = self.session.wine(self.manifest_probe, self.viewer)
+        assemblies = [line for line in manifest.splitlines() if line.startswith("assembly=")]
+        expect("the ANSI code page", facts(manifest).get("activeCodePage"), "UTF-8")
+        # Wine's side-by-side store holds its own 6.0 build of the common controls.
+        controls = "assembly=Microsoft.Windows.Common-Controls 6."
+        if not any(a.startswith(controls) for a in assemblies):
+            raise Failure(f"no common controls 6 in the manifest's assemblies: {assemblies}")
 
     def keys(self):
         self.write("empty.in", "")
@@ -276,8 +338,8 @@ def make_prefix(prefix):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("group", choices=["prefix", "pictures", "error_box", "keys",
-                                          "error_codes", "gdi"])
+    parser.add_argument("group", choices=["prefix", "pictures", "error_box", "taskbar",
+                                          "manifest", "keys", "error_codes", "gdi"])
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--windows-build", required=True)
     parser.add_argument("--render")
