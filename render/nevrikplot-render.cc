@@ -33,8 +33,8 @@ std::vector<unsigned char> Rgb(const RasterCanvas& picture) {
 
 // Each writer returns an empty string or what went wrong, and leaves no partial file behind.
 std::string WritePpm(const RasterCanvas& picture, const char* path) {
-  const std::string header = "P6\n" + std::to_string(picture.Width()) + " " +
-                             std::to_string(picture.Height()) + "\n255\n";
+  const std::string header =
+      "P6\n" + std::to_string(picture.Width()) + " " + std::to_string(picture.Height()) + "\n255\n";
   const std::vector<unsigned char> rgb = Rgb(picture);
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return std::strerror(errno);
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.Message().c_str());
     return 1;
   }
-  const std::string error = png ? WritePng(*area.Picture(), argv[2]) : WritePpm(*area.Picture(), argv[2]);
+  const std::string error =
+      png ? WritePng(*area.Picture(), argv[2]) : WritePpm(*area.Picture(), argv[2]);
   if (!error.empty()) {
     std::fprintf(stderr, "nevrikplot-render: cannot write %s: %s\n", argv[2], error.c_str());
     return 1;

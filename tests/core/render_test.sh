@@ -30,6 +30,7 @@ cmp -s "$work/one.ppm" "$work/decoded.ppm" || fail "the PNG's pixels differ from
 printf '2 0 0 0 1 1 x2G 3' >"$work/bad.in"
 mkdir "$work/folder" "$work/folder.png"
 usage="usage: nevrikplot-render SCENE_FILE OUT.png|OUT.ppm"
+before=$(ls "$work")
 while IFS=';' read -r code message args; do
   status=0
   # shellcheck disable=SC2086  # the arguments are split on blanks on purpose
@@ -45,9 +46,8 @@ done <<CASES
 1;File not found;missing.in out.ppm
 1;Invalid numeric input;bad.in out.png
 1;File access denied;folder out.ppm
-1;nevrikplot-render: cannot write folder/no/out.ppm: No such file or directory;one.in folder/no/out.ppm
+1;nevrikplot-render: cannot write no/out.ppm: No such file or directory;one.in no/out.ppm
 1;nevrikplot-render: cannot write folder.png: Is a directory;one.in folder.png
 CASES
-[ -z "$(ls "$work" | grep -v -x -e one.in -e one.ppm -e one.png -e decoded.ppm -e bad.in -e folder -e folder.png -e stderr)" ] ||
-  fail "a failed run left a picture: $(ls "$work")"
+[ "$(ls "$work" | grep -v -x stderr)" = "$before" ] || fail "a failed run left a file: $(ls "$work")"
 echo "nevrikplot-render ok"
