@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# The main job: builds both programs, runs `last` on the example input and shows the viewer on
-# the sample scene.
+# The main job: builds both programs and the renderer (without the tests, which need packages
+# of their own), runs `last` on the example input, renders the sample scene to a PNG and shows
+# the viewer on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh main
 
-cmake --preset default >/dev/null
-cmake --build --preset default --target last nevrikplot
+cmake --preset default -DBUILD_TESTING=OFF >/dev/null
+cmake --build --preset default --target last nevrikplot nevrikplot-render
 
 out=build/demo
 mkdir -p "$out"
 cp examples/tobrex.in "$out/tobrex.in"
 (cd "$out" && ../default/filter/last)
 echo "last: running sums of examples/tobrex.in written to $out/tobrex.out"
+
+build/default/render/nevrikplot-render examples/sample.in "$out/sample.png"
+echo "nevrikplot-render: examples/sample.in drawn without a window into $out/sample.png"
 
 viewer=build/default/viewer/nevrikplot
 if [ -n "${DISPLAY:-}" ]; then

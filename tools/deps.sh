@@ -4,7 +4,7 @@
 # Usage: tools/deps.sh main|test|bench
 set -euo pipefail
 
-main=(cmake ninja-build g++ libfltk1.3-dev xvfb xdotool x11-apps imagemagick)
+main=(cmake ninja-build g++ libfltk1.3-dev libpng-dev xvfb xdotool x11-apps imagemagick)
 case "${1:-}" in
   main) want=("${main[@]}") ;;
   test) want=("${main[@]}" libgtest-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
@@ -21,8 +21,8 @@ done
 
 line="apt-get install -y ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages. Install them with:" >&2
-  echo "  sudo apt-get update && sudo $line" >&2
+  echo "Missing packages. As root, install them with:" >&2
+  echo "  apt-get update && $line" >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: the Windows cross build, the unit and end-to-end tests (Xvfb, Wine), the same
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a bounded
-# time (FUZZ_SECONDS, default 30). Exits non-zero on the first failure.
+# Runs every test: the Windows cross build, the main job's build without the tests' packages, the
+# unit, end-to-end (Xvfb, Wine), install and package tests, the same suite under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and each fuzz target for a bounded time (FUZZ_SECONDS, default
+# 30). Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh test
@@ -14,8 +15,18 @@ step "Windows cross build"
 cmake --preset windows -DNEVRIK_WERROR=ON
 cmake --build --preset windows
 
+step "The main job's build without the tests' packages"
+# As tools/demo.sh configures and builds, with GoogleTest and Python hidden from CMake.
+main_only=$(mktemp -d)
+trap 'rm -rf "$main_only"' EXIT
+cmake --preset default -B "$main_only" -DBUILD_TESTING=OFF -DNEVRIK_WERROR=ON --no-warn-unused-cli \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON >/dev/null
+cmake --build "$main_only" --target last nevrikplot nevrikplot-render
+rm -rf "$main_only"
+
 step "Tests"
-cmake --preset default -DNEVRIK_WERROR=ON -DNEVRIK_WINDOWS_BUILD="$PWD/build/windows"
+cmake --preset default -DBUILD_TESTING=ON -DNEVRIK_WERROR=ON \
+  -DNEVRIK_WINDOWS_BUILD="$PWD/build/windows"
 cmake --build --preset default
 ctest --preset default -j "$jobs"
 

@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""The programs as a user installs them, each group in a fresh temporary folder.
+
+Usage: package_test.py GROUP --sample FILE --build DIR [--cmake EXE] [--cpack EXE] [--objdump EXE]
+Groups: prefix (`cmake --install --prefix`), deb (the Debian package, unpacked with dpkg-deb),
+zip (the Windows ZIP: its files, and the executable's imports). The installed viewer must show
+the installed renderer's picture of the sample on a private Xvfb and end on a key; the installed
+`last` must write the running sums.
+"""
+import argparse
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from screen import Failure, Picture, poll, start_xvfb  # noqa: E402
+
+TIMEOUT = 30.0
+IMAGE = (8, 8, 500, 500)  # the image control in the window's client area
+# What Windows itself provides; anything else would have to ship beside the executable.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
+
+
+def run(*command, **kwargs):
+    result = subprocess.run(command, capture_output=True, text=True, timeout=TIMEOUT, **kwargs)
+    if result.returncode != 0:
+        raise Failure(f"{' '.join(command)} failed: {result.stdout}{result.stderr}")
+    return result.stdout
+
+
+def expect_files(root, expected, absent=()):
+    for name in expected:
+        if not os.access(os.path.join(root, name), os.X_OK):
+            raise Failure(f"{name} is not installed as a program under {root}")
+    for name in absent:
+        if os.path.exists(os.path.join(root, name)):
+            raise Failure(f"{name} is installed under {root}")
+
+
+def check_last(last, work):
+    folder = os.path.join(work, "sums")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "tobrex.in"), "w") as f:
+        f.write("5 -2 10\n")
+    run(last, cwd=folder)
+    with open(os.path.join(folder, "tobrex.out")) as f:
+        if f.read() != "0\n5\n3\n13":
+            raise Failure(f"{last} wrote the wrong sums")
+
+
+def check_viewer(viewer, render, sample, work):
+    """The window shows the renderer's picture of the sample; a typed key ends it with 0."""
+    picture_file = os.path.join(work, "sample.ppm")
+    run(render, sample, picture_file)
+    with open(picture_file, "rb") as f:
+        expected = Picture.from_ppm(f.read())
+    xvfb, display = start_xvfb("1024x768x24", TIMEOUT)
+    env = dict(os.environ, DISPLAY=display)
+    process = subprocess.Popen([viewer, sample], env=env)
+    try:
+        def window_or_exit():  # xdotool search fails while there is no such window
+            if process.poll() is not None:
+                return True
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Form1$"],
+                                  env=env, capture_output=True, text=True).stdout.split()
+        found = poll(f"the window of {viewer}", window_or_exit, TIMEOUT)
+        if process.poll() is not None:
+            raise Failure(f"{viewer} ended with status {process.returncode} before its window")
+        window_id = found[0]
+
+        def shows():
+            shot = subprocess.run(["import", "-window", window_id, "-depth", "8", "ppm:-"],
+                                  env=env, capture_output=True, timeout=TIMEOUT).stdout
+            return shot and Picture.from_ppm(shot).crop(*IMAGE).first_difference(expected) is None
+        poll("the sample's picture in the window", shows, TIMEOUT)
+        run("xdotool", "windowfocus", "--sync", window_id, "key", "q", env=env)
+        if process.wait(timeout=TIMEOUT) != 0:
+            raise Failure(f"{viewer} ended with status {process.returncode} after a key")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def test_prefix(args, work):
+    prefix = os.path.join(work, "prefix")
+    run(args.cmake, "--install", args.build, "--prefix", prefix)
+    expect_files(prefix, ["bin/nevrikplot", "bin/nevrikplot-render", "libexec/nevrik/last"],
+                 absent=["bin/last"])
+    check_last(os.path.join(prefix, "libexec/nevrik/last"), work)
+    check_viewer(os.path.join(prefix, "bin/nevrikplot"),
+                 os.path.join(prefix, "bin/nevrikplot-render"), args.sample, work)
+
+
+def make_package(args, work):
+    run(args.cpack, "--config", os.path.join(args.build, "CPackConfig.cmake"), "-B", work)
+    packages = glob.glob(os.path.join(work, "nevrik*.*"))
+    if len(packages) != 1:
+        raise Failure(f"cpack made {packages}, not one package")
+    return packages[0]
+
+
+def test_deb(args, work):
+    deb = make_package(args, work)
+    listing = run("dpkg-deb", "--contents", deb)
+    for name in ["./usr/bin/nevrikplot", "./usr/bin/nevrikplot-render",
+                 "./usr/libexec/nevrik/last"]:
+        if f" {name}\n" not in listing:
+            raise Failure(f"{name} is not in the package:\n{listing}")
+    depends = run("dpkg-deb", "--field", deb, "Depends")
+    for package in ["libfltk1.3 ", "libpng16-16 "]:
+        if package not in depends:
+            raise Failure(f"the package does not depend on {package}: {depends}")
+    root = os.path.join(work, "root")
+    run("dpkg-deb", "--extract", deb, root)
+    check_last(os.path.join(root, "usr/libexec/nevrik/last"), work)
+    check_viewer(os.path.join(root, "usr/bin/nevrikplot"),
+                 os.path.join(root, "usr/bin/nevrikplot-render"), args.sample, work)
+
+
+def test_zip(args, work):
+    with zipfile.ZipFile(make_package(args, work)) as package:
+        names = sorted(package.namelist())
+        if [os.path.basename(name) for name in names] != ["README.txt", "nevrikplot.exe"]:
+            raise Failure(f"the ZIP holds {names}")
+        package.extractall(work)
+    exe = os.path.join(work, names[1])
+    imports = {line.split(":", 1)[1].strip().lower()
+               for line in run(args.objdump, "-p", exe).splitlines() if "DLL Name:" in line}
+    if not imports or not imports <= SYSTEM_DLLS:
+        raise Failure(f"nevrikplot.exe imports {sorted(imports - SYSTEM_DLLS)}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("group", choices=["prefix", "deb", "zip"])
+    parser.add_argument("--sample", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--cmake")
+    parser.add_argument("--cpack")
+    parser.add_argument("--objdump")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as work:
+        try:
+            globals()["test_" + args.group](args, work)
+        except Failure as e:
+            print(f"FAIL {args.group}: {e}", file=sys.stderr)
+            return 1
+    print(f"ok {args.group}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
