@@ -1,16 +1,49 @@
 // The window layer on FLTK 1.3.
+#include "forms-fltk.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
-#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 #include "forms.h"
+
+std::optional<char> TypedCharacter(int key, int state, const char* text) {
+  if (state & (FL_ALT | FL_META)) return std::nullopt;
+  const bool ctrl = state & FL_CTRL;
+  switch (key) {
+    case FL_Enter:
+    case FL_KP_Enter:
+      return ctrl ? '\n' : '\r';
+    case FL_Escape:
+      return '\x1b';
+    case FL_BackSpace:
+      return ctrl ? '\x7f' : '\b';
+    case FL_Tab:
+      return '\t';
+  }
+  // FLTK's other keys from 0xff00 on type nothing, but for the keypad's.
+  if (key >= 0xff00 && !(key >= FL_KP && key <= FL_KP_Last)) return std::nullopt;
+  if (ctrl) {
+    if (key >= 'a' && key <= 'z') return static_cast<char>(key - 'a' + 1);
+    if (key == ' ') return ' ';
+    return std::nullopt;
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (bytes[0] >= 0x20 && bytes[0] < 0x7f) return static_cast<char>(bytes[0]);
+  if (bytes[0] == 0xc2 || bytes[0] == 0xc3) {  // U+0080 to U+00FF
+    return static_cast<char>((bytes[0] & 0x03) << 6 | (bytes[1] & 0x3f));
+  }
+  if (bytes[0] >= 0xc4) return '?';
+  return std::nullopt;
+}
 
 namespace {
 
@@ -55,8 +88,8 @@ class PictureWidget : public Fl_Widget {
   std::vector<uchar> rgb_;
 };
 
-// A form's window: every typed character goes to the form's key-press event, and the window
-// manager's close hides it, which ends the message loop.
+// A form's window: a key that types a character raises the form's key-press event, and the
+// window manager's close hides it, which ends the message loop.
 class FormWindow : public Fl_Window {
  public:
   FormWindow(TForm& form)
@@ -66,10 +99,12 @@ class FormWindow : public Fl_Window {
 
  private:
   int handle(int event) override {
-    // Handled before FLTK's own use of Escape (close) and Tab (navigation).
-    if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_length() > 0) {
-      char key = Fl::event_text()[0];
-      if (form_.OnKeyPress) form_.OnKeyPress(&form_, key);
+    // Every key is taken here, before FLTK's own use of Escape (close, also with Alt) and Tab
+    // (navigation); one that types no character does nothing.
+    if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
+      std::optional<char> key =
+          TypedCharacter(Fl::event_key(), Fl::event_state(), Fl::event_text());
+      if (key && form_.OnKeyPress) form_.OnKeyPress(&form_, *key);
       return 1;
     }
     return Fl_Window::handle(event);
@@ -78,25 +113,20 @@ class FormWindow : public Fl_Window {
   TForm& form_;
 };
 
-// The stop icon: a red disc with a white cross.
-class StopIcon : public Fl_Widget {
- public:
-  StopIcon(int x, int y, int size) : Fl_Widget(x, y, size, size) {}
-
- private:
-  void draw() override {
-    fl_color(FL_RED);
-    fl_pie(x(), y(), w(), h(), 0, 360);
-    fl_color(FL_WHITE);
-    fl_line_style(FL_SOLID | FL_CAP_ROUND, w() / 8);
-    const int inset = w() * 3 / 10;
-    fl_line(x() + inset, y() + inset, x() + w() - inset, y() + h() - inset);
-    fl_line(x() + w() - inset, y() + inset, x() + inset, y() + h() - inset);
-    fl_line_style(0);
-  }
-};
-
-void HideWindowOf(Fl_Widget* widget, void*) { widget->window()->hide(); }
+// The error box's icon restyled as the stop icon: a red disc with a white cross.
+void DrawStopIcon(int x, int y, int w, int h, Fl_Color) {
+  const int size = std::min(w, h) * 4 / 5;
+  x += (w - size) / 2;
+  y += (h - size) / 2;
+  fl_color(FL_RED);
+  fl_pie(x, y, size, size, 0, 360);
+  fl_color(FL_WHITE);
+  fl_line_style(FL_SOLID | FL_CAP_ROUND, size / 8);
+  const int inset = size * 3 / 10;
+  fl_line(x + inset, y + inset, x + size - inset, y + size - inset);
+  fl_line(x + size - inset, y + inset, x + inset, y + size - inset);
+  fl_line_style(0);
+}
 
 }  // namespace
 
@@ -104,11 +134,14 @@ struct TForm::Native {
   std::unique_ptr<FormWindow> window;
   std::vector<PictureWidget*> pictures;  // children of the window
 
-  // Builds the window from the form's layout and shows it where designed.
-  void Show(TForm& form, const char* window_class) {
+  // Builds the window from the form's layout, hidden, and takes each image's picture now.
+  // The title is the window's icon name (what a taskbar shows; kept by pointer, as the
+  // application's Title outlives every window) and its X class.
+  void Create(TForm& form, const char* title) {
     window = std::make_unique<FormWindow>(form);
     window->copy_label(form.Caption.c_str());
-    window->xclass(window_class);
+    window->iconlabel(title);
+    window->xclass(title);
     window->color(FL_BACKGROUND_COLOR);
     for (TImage* image : form.images_) {
       pictures.push_back(new PictureWidget(*image));
@@ -120,7 +153,6 @@ struct TForm::Native {
     window->resizable(corner);
     window->size_range(1, 1);
     window->end();
-    window->show();
   }
 
   void Refresh(const TImage& image) {
@@ -139,48 +171,38 @@ TForm::~TForm() {
 
 void TImage::Refresh() { parent_->native_->Refresh(*this); }
 
+// The path as started (a link keeps its own name), else the executable's.
 TApplication::TApplication() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-  Title = TitleFromPath(std::string(path, length > 0 ? static_cast<size_t>(length) : 0), '/');
+  std::string path;
+  std::getline(std::ifstream("/proc/self/cmdline", std::ios::binary), path, '\0');
+  if (path.empty()) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", target, sizeof target);
+    if (length > 0) path.assign(target, static_cast<size_t>(length));
+  }
+  Title = TitleFromPath(path, '/');
 }
 
 void TApplication::Run() {
   if (main_form_ == nullptr) return;
   TForm::Native& native = *main_form_->native_;
-  native.Show(*main_form_, Title.c_str());
+  native.Create(*main_form_, Title.c_str());
+  native.window->show();
   while (native.window->shown()) Fl::wait();
 }
 
+// FLTK's own box: Enter, Space on the focused button, Escape and the close box dismiss it;
+// other keys do nothing.
 void TApplication::ShowException(const Exception& e) {
-  const std::string text = ErrorBoxText(e.Message());
-  constexpr int kMargin = 12;
-  constexpr int kIconSize = 32;
-  constexpr int kButtonWidth = 75;
-  constexpr int kButtonHeight = 25;
-
-  fl_open_display();  // for the font's measures
-  fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
-  int text_width = 0;
-  int text_height = 0;
-  fl_measure(text.c_str(), text_width, text_height, 0);
-  text_height = std::max(text_height, kIconSize);
-  const int width = std::max(3 * kMargin + kIconSize + text_width, 2 * kMargin + kButtonWidth);
-  const int height = 3 * kMargin + text_height + kButtonHeight;
-
-  Fl_Window box((Fl::w() - width) / 2, (Fl::h() - height) / 2, width, height);
-  box.copy_label(Title.c_str());
-  box.xclass(Title.c_str());
-  new StopIcon(kMargin, kMargin, kIconSize);
-  auto* message = new Fl_Box(2 * kMargin + kIconSize, kMargin, text_width, text_height);
-  message->copy_label(text.c_str());
-  message->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-  auto* ok = new Fl_Return_Button((width - kButtonWidth) / 2, height - kMargin - kButtonHeight,
-                                  kButtonWidth, kButtonHeight, "OK");
-  ok->callback(HideWindowOf);
-  box.end();
-  // Escape and the window manager's close run the window's default callback, which hides it.
-  box.set_modal();
-  box.show();
-  while (box.shown()) Fl::wait();
+  static const Fl_Boxtype stop_icon = [] {
+    Fl::set_boxtype(FL_FREE_BOXTYPE, DrawStopIcon, 0, 0, 0, 0);
+    return FL_FREE_BOXTYPE;
+  }();
+  Fl_Widget* icon = fl_message_icon();  // builds the box, not yet shown
+  icon->box(stop_icon);
+  icon->labeltype(FL_NO_LABEL);
+  icon->window()->xclass(Title.c_str());
+  fl_close = "OK";
+  fl_message_title(Title.c_str());
+  fl_alert("%s", ErrorBoxText(e.Message()).c_str());
 }

@@ -4,7 +4,20 @@
 //    the error box for an exception that leaves a form's creation event;
 //  - TForm: a top-level window with its layout, creation event and key-press event;
 //  - TImage: an image control that shows its picture unscaled at its top-left corner.
-// Backends: forms-fltk.cc (FLTK 1.3) and forms-win32.cc (plain Win32); forms.cc is shared.
+//
+// The library `forms` is forms.cc, shared, and one backend: forms-fltk.cc (FLTK 1.3) or
+// forms-win32.cc (plain Win32). A backend defines these seven:
+//  - struct TForm::Native: the form's window. Its Create builds the window from the form's
+//    layout, hidden, and takes each image's picture then;
+//  - TForm() and ~TForm(): make and free the Native; the destructor also deletes the images;
+//  - TImage::Refresh(): hands the picture to the form's window, once it has one. The creation
+//    event runs before the window exists, so a Refresh there does nothing: the picture drawn
+//    in OnCreate is taken when Run creates the window;
+//  - TApplication(): sets Title from the path the program was started by;
+//  - TApplication::Run(): creates the main form's window (Native::Create), shows it and runs
+//    the message loop until it is closed;
+//  - TApplication::ShowException(): the modal error box.
+// A key press reaches OnKeyPress exactly when Windows would send the window WM_CHAR.
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,7 +90,7 @@ class TApplication : public TObject {
     form = new T();
     Created(form);
   }
-  // Shows the main form and runs the message loop until the main form is closed.
+  // Creates the main form's window, shows it and runs the message loop until it is closed.
   void Run();
   // A modal error box owned by the application: ErrorBoxText(message), captioned with Title,
   // the stop icon and one OK button.

@@ -1,8 +1,12 @@
 #include "forms.h"
 
+#include <FL/Enumerations.H>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include "forms-fltk.h"
 
 TEST(TitleFromPath, NameBeforeFirstDotWithLaterLettersLowered) {
   struct Case {
@@ -33,4 +37,61 @@ TEST(ErrorBoxText, FullStopAfterACharacterAboveTheDot) {
       {"", ""},
   };
   for (const auto& [message, text] : cases) EXPECT_EQ(ErrorBoxText(message), text) << message;
+}
+
+// As FLTK reports each key on X11: event_key, event_state and event_text.
+TEST(TypedCharacter, AsWindowsWmChar) {
+  struct Case {
+    const char* key_name;
+    int key;
+    int state;
+    const char* text;
+    std::optional<char> typed;
+  };
+  const std::optional<char> none;
+  const Case cases[] = {
+      {"a", 'a', 0, "a", 'a'},
+      {"Shift+a", 'a', FL_SHIFT, "A", 'A'},
+      {"Caps Lock a", 'a', FL_CAPS_LOCK, "A", 'A'},
+      {"7", '7', 0, "7", '7'},
+      {"Shift+1", '1', FL_SHIFT, "!", '!'},
+      {"comma", ',', 0, ",", ','},
+      {"space", ' ', 0, " ", ' '},
+      {"Enter", FL_Enter, 0, "\r", '\r'},
+      {"keypad Enter", FL_KP_Enter, FL_NUM_LOCK, "\r", '\r'},
+      {"Ctrl+Enter", FL_Enter, FL_CTRL, "\r", '\n'},
+      {"Escape", FL_Escape, 0, "\x1b", '\x1b'},
+      {"Backspace", FL_BackSpace, 0, "\b", '\b'},
+      {"Ctrl+Backspace", FL_BackSpace, FL_CTRL, "\b", '\x7f'},
+      {"Tab", FL_Tab, 0, "\t", '\t'},
+      {"Shift+Tab", FL_Tab, FL_SHIFT, "", '\t'},
+      {"Ctrl+c", 'c', FL_CTRL, "\x03", '\x03'},
+      {"Ctrl+Shift+z", 'z', FL_CTRL | FL_SHIFT, "\x1a", '\x1a'},
+      {"Ctrl+space", ' ', FL_CTRL, "", ' '},
+      {"Ctrl+2", '2', FL_CTRL, "", none},
+      {"keypad 5, Num Lock on", FL_KP + '5', FL_NUM_LOCK, "5", '5'},
+      {"keypad +", FL_KP + '+', 0, "+", '+'},
+      {"e acute", 0xe9, 0, "\xc3\xa9", '\xe9'},
+      {"Cyrillic a", 0x6c1, 0, "\xd0\xb0", '?'},
+      {"dead acute", 0xfe51, 0, "", none},
+      {"Delete", FL_Delete, 0, "\x7f", none},
+      {"Alt+x", 'x', FL_ALT, "x", none},
+      {"Alt+Enter", FL_Enter, FL_ALT, "\r", none},
+      {"Windows key+e", 'e', FL_META, "e", none},
+      {"Left", FL_Left, 0, "", none},
+      {"F5", FL_F + 5, 0, "", none},
+      {"Home", FL_Home, 0, "", none},
+      {"End", FL_End, 0, "", none},
+      {"Page Up", FL_Page_Up, 0, "", none},
+      {"Page Down", FL_Page_Down, 0, "", none},
+      {"Insert", FL_Insert, 0, "", none},
+      {"keypad 7, Num Lock off", FL_Home, 0, "", none},
+      {"Shift alone", FL_Shift_L, FL_SHIFT, "", none},
+      {"Ctrl alone", FL_Control_L, FL_CTRL, "", none},
+      {"Alt alone", FL_Alt_L, FL_ALT, "", none},
+      {"Menu", FL_Menu, 0, "", none},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TypedCharacter(c.key, c.state, c.text), c.typed) << c.key_name;
+  }
 }

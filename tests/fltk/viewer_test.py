@@ -2,9 +2,10 @@
 """End-to-end tests of the viewer's window, each group on its own Xvfb display.
 
 Usage: viewer_test.py GROUP --viewer EXE --render EXE --wm-delete EXE --sample FILE
-Groups: pictures, error_box, keys, resize. Windows are found with xdotool, keys are typed with
-it, and screenshots (ImageMagick's import) are compared pixel by pixel with the core's own
-rendering of the same scene (render_scene).
+Groups: pictures, error_box, titles, keys, resize. Windows are found with xdotool, keys are
+typed with it, and screenshots (ImageMagick's import) are compared pixel by pixel with the
+core's own rendering of the same scene (render_scene); the error box's text is read by OCR
+(tesseract), its window properties by xprop.
 """
 import argparse
 import faulthandler
@@ -100,8 +101,10 @@ class XServer:
 
 
 class Viewer:
-    def __init__(self, x, executable, args=(), cwd=None):
-        self.process = subprocess.Popen([executable, *args], cwd=cwd, env=x.env)
+    def __init__(self, x, executable, args=(), cwd=None, argv0=None):
+        """argv0: the program path as started, when not `executable` itself."""
+        self.process = subprocess.Popen([executable if argv0 is None else argv0, *args],
+                                        executable=executable, cwd=cwd, env=x.env)
 
     def expect_exit_zero(self, why):
         try:
@@ -199,33 +202,78 @@ def shows_stop_icon(box):
     return any(box.pixel(i, j) == RED for j in range(box.height) for i in range(box.width // 3))
 
 
+def ocr(picture):
+    """The words tesseract reads in a picture, each as (text, left, top, width, height); in
+    sparse text mode, as a dialog's words stand apart."""
+    ppm = b"P6 %d %d 255\n" % (picture.width, picture.height) + picture.rgb
+    tsv = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "11", "tsv"], input=ppm,
+                         capture_output=True, check=True, timeout=TIMEOUT).stdout.decode()
+    rows = (line.split("\t") for line in tsv.splitlines()[1:])
+    return [(row[11], *map(int, row[6:10])) for row in rows if len(row) == 12 and row[11].strip()]
+
+
+def read_error_box(x, box, text):
+    """Waits until OCR reads `text` in the box, the stop icon beside it and the OK button; returns
+    the middle of OK, relative to the box."""
+    read = []
+
+    def readable():
+        picture = x.screenshot(box)
+        read[:] = ocr(picture)
+        words = " ".join(word for word, *_ in read)
+        return (f" {text} " in f" {words} " and shows_stop_icon(picture) and
+                any(word == "OK" for word, *_ in read))
+
+    try:
+        poll(f'an error box reading "{text}" with the stop icon and OK', readable)
+    except Failure:
+        raise Failure(f"the error box reads {[word for word, *_ in read]}, expected {text!r}")
+    _, left, top, width, height = next(word for word in read if word[0] == "OK")
+    return left + width // 2, top + height // 2
+
+
+def properties(x, window, *names):
+    """The window's string properties, each as the list of its strings."""
+    found = {}
+    for line in x.run("xprop", "-id", window, *names).splitlines():
+        name, _, value = line.partition(" = ")
+        if value:
+            found[name.split("(")[0]] = [v.strip().strip('"') for v in value.split(",")]
+    return found
+
+
 def test_error_box(suite, x):
-    """A missing file: the error box comes first and takes the keys; once dismissed, Form1
-    opens with an empty picture area."""
+    """A scene that fails to load: the error box comes first, reads the message, takes the keys
+    and ignores a letter; once dismissed, Form1 opens with an empty picture area."""
     viewer_exe = suite.viewer_named("MyView.Exe")  # title "Myview"
-    cwd = suite.path("empty")
-    os.makedirs(cwd)
+    failures = {"missing": (None, "File not found."),
+                "too many points": ("60000 0 0 0\n", "Too many points: 60000, at most 50000.")}
 
-    def click_ok(box):
-        _, _, width, height = x.geometry(box)
-        x.run("xdotool", "mousemove", "--window", box, str(width // 2), str(height - 24),
-              "click", "1")
+    def click(box, ok):
+        x.run("xdotool", "mousemove", "--window", box, *map(str, ok), "click", "1")
 
-    dismissals = {"Enter": lambda box: x.type_key(box, "Return"),
-                  "Escape": lambda box: x.type_key(box, "Escape"),
-                  "a click on OK": click_ok}
-    for how, dismiss in dismissals.items():
-        viewer = Viewer(x, viewer_exe, cwd=cwd)  # no argument: nevrik.in, which is missing
+    dismissals = [("Enter", "missing", lambda box, ok: x.type_key(box, "Return")),
+                  ("Space", "too many points", lambda box, ok: x.type_key(box, "space")),
+                  ("Escape", "missing", lambda box, ok: x.type_key(box, "Escape")),
+                  ("a click on OK", "too many points", click),
+                  ("the close box", "missing", lambda box, ok: x.run(suite.args.wm_delete, box))]
+    for run, (how, failure, dismiss) in enumerate(dismissals):
+        scene, text = failures[failure]
+        cwd = suite.path(f"failing{run}")
+        os.makedirs(cwd)
+        if scene is not None:
+            suite.scene_file(os.path.join(cwd, "nevrik.in"), scene)
+        viewer = Viewer(x, viewer_exe, cwd=cwd)  # no argument: nevrik.in
         try:
             box = x.wait_window("Myview")
             if x.windows("Form1", visible=False):
                 raise Failure("Form1 exists while the error box is up")
-            poll("the stop icon", lambda: shows_stop_icon(x.screenshot(box)))
+            ok = read_error_box(x, box, text)
             x.type_key(box, "a")
             viewer.expect_running("a key typed into the error box")
             if not x.windows("Myview"):
                 raise Failure("a letter dismissed the error box")
-            dismiss(box)
+            dismiss(box, ok)
             window = x.wait_window("Form1")
             if x.windows("Myview"):
                 raise Failure(f"the error box is still up after {how}")
@@ -236,15 +284,56 @@ def test_error_box(suite, x):
             viewer.stop()
 
 
+def test_titles(suite, x):
+    """The title comes from the path the viewer was started by: it captions the error box, and
+    it is the X class of both windows and Form1's icon name, while Form1 keeps its name."""
+    copy = suite.viewer_named("Nevrik-VIEW.x")
+    link = suite.path("bin/MYVIEW.EXE")
+    os.symlink(suite.args.viewer, link)
+    cwd = suite.path("empty")
+    os.makedirs(cwd)
+    starts = [("a link", link, None, {}, "Myview"),
+              ("a link found on PATH", "MYVIEW.EXE", None,
+               {"PATH": os.path.dirname(link) + os.pathsep + x.env["PATH"]}, "Myview"),
+              ("an empty program path", copy, "", {}, "Nevrik-view")]  # the executable's name
+    for how, executable, argv0, env, title in starts:
+        saved_env, x.env = x.env, dict(x.env, **env)
+        try:
+            viewer = Viewer(x, executable, cwd=cwd, argv0=argv0)
+        finally:
+            x.env = saved_env
+        try:
+            box = x.wait_window(title)
+            read_error_box(x, box, "File not found.")
+            if properties(x, box, "WM_CLASS").get("WM_CLASS") != [title, title]:
+                raise Failure(f"{how}: the error box's class is not {title!r}")
+            x.type_key(box, "Return")
+            window = x.wait_window("Form1")
+            names = ["WM_NAME", "_NET_WM_NAME", "WM_ICON_NAME", "_NET_WM_ICON_NAME", "WM_CLASS"]
+            expected = {"WM_NAME": ["Form1"], "_NET_WM_NAME": ["Form1"], "WM_ICON_NAME": [title],
+                        "_NET_WM_ICON_NAME": [title], "WM_CLASS": [title, title]}
+            found = properties(x, window, *names)
+            if found != expected:
+                raise Failure(f"{how}: Form1's properties are {found}, expected {expected}")
+            x.type_key(window, "q")
+            viewer.expect_exit_zero(f"{how}: a typed key")
+        finally:
+            viewer.stop()
+
+
 def test_keys(suite, x):
-    """Every typed character ends the viewer with status 0, keys that type nothing do not; so
-    does the window manager's close."""
-    typed = ["a", "7", "space", "Return", "Escape", "BackSpace", "Tab", "ctrl+c"]
+    """Every key that types a character on Windows (WM_CHAR) ends the viewer with status 0, keys
+    that type none do not; so does the window manager's close."""
+    typed = ["a", "shift+a", "7", "comma", "shift+1", "space", "Return", "KP_Enter", "Escape",
+             "BackSpace", "Tab", "ctrl+c"]
+    silent = ["Delete", "alt+x", "alt+Return", "alt+Escape", "Left", "Right", "Up", "Down", "F1",
+              "F5", "Home", "End", "Prior", "Next", "Insert", "Shift_L", "Control_L", "Alt_L",
+              "Menu"]
     for key in typed + ["WM_DELETE_WINDOW"]:
         viewer, window = suite.start_on_sample(x)
         try:
-            for silent in ["Left", "Down", "Shift_L", "F5"]:
-                x.type_key(window, silent)
+            x.run("xdotool", "windowfocus", "--sync", window)
+            x.run("xdotool", "key", *silent)
             viewer.expect_running("keys that type nothing")
             if key in typed:
                 x.type_key(window, key)
@@ -272,7 +361,7 @@ def test_resize(suite, x):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("group", choices=["pictures", "error_box", "keys", "resize"])
+    parser.add_argument("group", choices=["pictures", "error_box", "titles", "keys", "resize"])
     parser.add_argument("--viewer", required=True)
     parser.add_argument("--render", required=True)
     parser.add_argument("--wm-delete", required=True)

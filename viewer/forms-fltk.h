@@ -1,0 +1,15 @@
+#pragma once
+// The FLTK backend's key rule, a pure function so that it is tested without a display.
+#include <optional>
+
+// The character Windows' WM_CHAR gives for a key press that FLTK reports as `key`
+// (Fl::event_key()), `state` (Fl::event_state()) and `text` (Fl::event_text(), UTF-8), or none:
+//  - Enter gives '\r' ('\n' with Ctrl), Escape 27, Backspace 8 (127 with Ctrl), Tab 9;
+//  - Ctrl with a letter gives its control code, Ctrl with space a space, Ctrl with any other
+//    key nothing;
+//  - any other key gives the character it types (`text`; past Latin-1, '?' as an ANSI window
+//    gets); FLTK reports a keypad digit without Num Lock as the navigation key it then is;
+//  - nothing while Alt is down (a system character on Windows) or the Windows key is, and
+//    nothing for Delete, arrows, function keys, Home, End, Page Up and Down, Insert, the Menu
+//    key and the modifiers alone.
+std::optional<char> TypedCharacter(int key, int state, const char* text);
