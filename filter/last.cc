@@ -454,8 +454,9 @@ int main() {
     std::fprintf(stderr, "last: %s is the same file as %s\n", kOutputName, kInputName);
     return 1;
   }
-  // Devices and pipes are not emptied, as O_TRUNC leaves them alone too.
-  if (S_ISREG(out_stat.st_mode) && ftruncate(out, 0) != 0) {
+  // Only a file that holds something is emptied: O_TRUNC leaves devices and pipes alone, and
+  // ext4 takes even an empty file's truncation as the cue to flush it on close.
+  if (S_ISREG(out_stat.st_mode) && out_stat.st_size != 0 && ftruncate(out, 0) != 0) {
     return Fail("create", kOutputName, errno);
   }
 

@@ -412,6 +412,15 @@ TEST(LastTest, PipesAndDevicesStillWork) {
   EXPECT_EQ(run.error_output, "");
 }
 
+TEST(LastTest, AnEarlierLongerOutputIsReplaced) {
+  ScratchDir dir;
+  WriteFile(dir / "tobrex.in", "1 2 3");
+  WriteFile(dir / "tobrex.out", "0\n1\n3\n6\n10\n15\n21");
+  const Finished run = RunProgram(LAST_PROGRAM, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "tobrex.out"), "0\n1\n3\n6");
+}
+
 TEST(LastTest, OutputThatCannotBeCreatedIsReported) {
   ScratchDir dir;
   WriteFile(dir / "tobrex.in", "1 2");
