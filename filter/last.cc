@@ -230,7 +230,8 @@ inline const char* ScanBlocks(const char* p, const char* end, Take&& take) {
     // Tokens that end before the block's last white space byte are whole.
     const int last_space = static_cast<int>(kBlock) - 1 - std::countl_zero(classes.space);
     const std::uint64_t whole = (std::uint64_t{1} << last_space) - 1;
-    // The byte before the block is white space or the end of a token, never part of one.
+    // A token starts at the block's first byte: what precedes it is white space, the start of
+    // the input or a number already taken.
     std::uint64_t starts = ~classes.space & (classes.space << 1 | 1) & whole;
     const std::uint64_t leading_signs = classes.sign & starts & classes.digit >> 1;
     if ((~classes.space & ~classes.digit & ~leading_signs & whole) != 0) return p;
