@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# `last` side by side with its peers on two generated inputs: medians of REPEAT runs (default 7)
-# and their ratios to the I/O floor (a user-space copy of the same input and output bytes with
-# dd) and to the tuned iostream loop; then the peak memory of `last` by input size.
+# `last` side by side with its peers on two generated inputs. Every round runs each peer once, in
+# an order that rotates from round to round; REPEAT rounds (default 11). For each peer: the
+# median time and its middle half, and, over the rounds, the medians of its ratio to the I/O
+# floor (a user-space copy of the same input and output bytes with dd) and of the tuned
+# iostream loop's time to its own, taken within the same round so that a slow spell of the
+# machine falls on both sides. Then the peak memory of `last` by input size.
 # Usage: bench/last.sh [--big]   (--big adds the 400 MB and single-line 1 GB memory runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh bench
 
-repeat=${REPEAT:-7}
+repeat=${REPEAT:-11}
 big=false
 [ "${1:-}" = --big ] && big=true
 
@@ -25,54 +28,73 @@ mkdir "$work/a" "$work/b"
 "$make_input" 5000000 1000000 line >"$work/a/tobrex.in"
 "$make_input" 2000000 4611686018427387904 blank >"$work/b/tobrex.in"
 
-# Seconds taken by a command, run in the current directory with a fresh tobrex.out; earlier
-# runs' dirty pages are flushed first so that no run pays for another's writeback.
-seconds() {
-  rm -f tobrex.out copy.in copy.out
-  sync
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000)) 1000000" | awk '{ printf "%.4f", $1 / $2 }'
-}
 floor() {
   dd if=tobrex.in of=copy.in bs=1M status=none
   dd if=tobrex.out.keep of=copy.out bs=1M status=none
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+run_peer() {
+  case $1 in
+    last) "$last" ;;
+    iostream) "$iostream" ;;
+    charconv) "$charconv" ;;
+    awk) awk '{ s += $1; print s }' tobrex.in >tobrex.out ;;
+    floor) floor ;;
+  esac
+}
+# Microseconds taken by one run of a peer, with a fresh tobrex.out; the dirty pages of earlier
+# runs are flushed first so that no run pays for another's writeback. The clock is the shell's
+# own, so no process is started around the run.
+microseconds() {
+  rm -f tobrex.out copy.in copy.out
+  sync
+  local start=$EPOCHREALTIME
+  run_peer "$1" >/dev/null 2>&1
+  local end=$EPOCHREALTIME
+  echo $((${end/./} - ${start/./}))
+}
 
-echo "nproc $(nproc); $repeat runs each, medians in seconds"
+echo "nproc $(nproc); $repeat rounds, peers in rotating order; times are medians [middle half]"
 for input in a b; do
   cd "$work/$input"
   "$last" && mv tobrex.out tobrex.out.keep
   "$iostream" && cmp -s tobrex.out tobrex.out.keep || echo "iostream output differs on ($input)"
+  "$charconv" && cmp -s tobrex.out tobrex.out.keep || echo "charconv output differs on ($input)"
   peers=(last iostream charconv floor)
   [ $input = a ] && peers+=(awk)
-  declare -A times=()
-  for ((run = 0; run < repeat; run++)); do
-    for peer in "${peers[@]}"; do
-      case $peer in
-        last) t=$(seconds "$last") ;;
-        iostream) t=$(seconds "$iostream") ;;
-        charconv) t=$(seconds "$charconv") ;;
-        awk) t=$(seconds sh -c "awk '{s+=\$1; print s}' tobrex.in >tobrex.out") ;;
-        floor) t=$(seconds floor) ;;
-      esac
-      times[$peer]+="$t "
+  samples=$work/samples.$input
+  for ((round = 0; round < repeat; round++)); do
+    for ((i = 0; i < ${#peers[@]}; i++)); do
+      peer=${peers[(i + round) % ${#peers[@]}]}
+      echo "$round $peer $(microseconds "$peer")"
     done
-  done
-  size=$(stat -c %s tobrex.in)
-  out_size=$(stat -c %s tobrex.out.keep)
+  done >"$samples"
   echo
-  echo "($input) $((size / 1000000)) MB in, $((out_size / 1000000)) MB out"
-  declare -A med=()
-  for peer in "${peers[@]}"; do med[$peer]=$(echo "${times[$peer]}" | tr ' ' '\n' | grep . | median); done
-  for peer in "${peers[@]}"; do
-    awk -v name="$peer" -v t="${med[$peer]}" -v f="${med[floor]}" -v s="${med[iostream]}" \
-      'BEGIN { printf "  %-9s %7.4f s  %5.2f x floor  %5.2f x faster than iostream\n", name, t, t / f, s / t }'
-  done
-  unset times med
+  echo "($input) $(($(stat -c %s tobrex.in) / 1000000)) MB in, $(($(stat -c %s tobrex.out.keep) / 1000000)) MB out"
+  awk -v order="${peers[*]}" '
+    # The value at fraction q of the way through the n sorted values (nearest rank).
+    function quantile(list, n, q,   v, i, j, t) {
+      for (i = 1; i <= n; i++) v[i] = list[i]
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+      return v[int((n - 1) * q + 1.5)]
+    }
+    { t[$2, $1] = $3 / 1000; rounds = $1 + 1 }
+    END {
+      count = split(order, peers, " ")
+      for (p = 1; p <= count; p++) {
+        name = peers[p]
+        for (r = 0; r < rounds; r++) {
+          time[r + 1] = t[name, r]
+          to_floor[r + 1] = t[name, r] / t["floor", r]
+          from_iostream[r + 1] = t["iostream", r] / t[name, r]
+        }
+        m = quantile(time, rounds, 0.5); f = quantile(to_floor, rounds, 0.5); s = quantile(from_iostream, rounds, 0.5)
+        printf "  %-9s %7.1f ms [%6.1f, %6.1f]  %5.2f x floor  %5.2f x faster than iostream\n",
+               name, m, quantile(time, rounds, 0.25), quantile(time, rounds, 0.75), f, s
+        if (name == "last") { last_floor = f; last_speedup = s }
+      }
+      printf "  targets: last / floor %.2f (at most 2: %s), iostream / last %.2f (at least 5: %s)\n",
+             last_floor, (last_floor <= 2 ? "met" : "NOT met"), last_speedup, (last_speedup >= 5 ? "met" : "NOT met")
+    }' "$samples"
 done
 
 # Peak resident memory of `last`, its output thrown away.

@@ -1,11 +1,14 @@
 // last: writes the running sums of the integers in "tobrex.in" to "tobrex.out", the empty sum
 // first, one per line, the total without a line break. The input is read as the C++ formatted
 // extraction of a signed 64-bit integer reads it in the C locale; the first failure ends it.
+// A failed run (exit status 1, with a message) leaves "tobrex.out" as it was, or holding the
+// sums written so far, each ending in a line break: only a complete output ends with the total.
 //
 // Tests and the fuzz target include this file with LAST_NO_MAIN defined to reach Run().
 
 #include <emmintrin.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,17 +17,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace last {
 
 constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
 constexpr std::size_t kWriteBufferSize = std::size_t{1} << 20;
 
-// The fast path looks at blocks of kBlock bytes and may read up to kLookahead from a block's
-// start.
+// The block scanner classifies kBlock bytes at a time, one bit per byte of a std::uint64_t.
 constexpr std::size_t kBlock = 64;
+static_assert(kBlock == std::numeric_limits<std::uint64_t>::digits);
+// How far past a block's start the scanner may read: a whole token ends before the block's last
+// byte, so its digits start at byte kBlock - 2 at the latest, and ParseNumber loads three 8-byte
+// words from there (kBlock + 22 = 86 bytes), rounded up to kBlock + 32.
 constexpr std::size_t kLookahead = 96;
+static_assert(kLookahead >= kBlock - 2 + 3 * 8);
 // Writing one line of output (a sign, 19 digits and a line break) stores at most this many
 // bytes, as digits are stored several at a time.
 constexpr std::size_t kWriteSlack = 32;
@@ -207,9 +217,44 @@ inline char* WriteDecimal(char* out, std::uint64_t value) {
   return out + length;
 }
 
+// Hands the numbers of the plain tokens (an optional sign and digits, between white space) in
+// whole blocks from `p` to `take`, while kLookahead bytes remain from a block's start before
+// `end`. Returns where it stopped: at the first token it cannot take whole (an odd byte, a block
+// without white space, a number that may be out of range), or after the last white space byte
+// of the last block it took; the byte-at-a-time extraction goes on from there.
+template <typename Take>
+inline const char* ScanBlocks(const char* p, const char* end, Take&& take) {
+  while (static_cast<std::size_t>(end - p) >= kLookahead) {
+    const ByteClasses classes = Classify(p);
+    if (classes.space == 0) return p;
+    // Tokens that end before the block's last white space byte are whole.
+    const int last_space = static_cast<int>(kBlock) - 1 - std::countl_zero(classes.space);
+    const std::uint64_t whole = (std::uint64_t{1} << last_space) - 1;
+    // A token starts at the block's first byte: what precedes it is white space, the start of
+    // the input or a number already taken.
+    std::uint64_t starts = ~classes.space & (classes.space << 1 | 1) & whole;
+    const std::uint64_t leading_signs = classes.sign & starts & classes.digit >> 1;
+    if ((~classes.space & ~classes.digit & ~leading_signs & whole) != 0) return p;
+    for (; starts != 0; starts &= starts - 1) {
+      const int start = std::countr_zero(starts);
+      const int length = std::countr_zero(classes.space >> start);
+      const bool negative = p[start] == '-';
+      const int sign = (classes.sign >> start) & 1;
+      const int digits = length - sign;
+      std::uint64_t magnitude = 0;
+      if (digits <= 19) magnitude = ParseNumber(p + start + sign, digits);
+      if (digits > 19 || magnitude > kMaxMagnitude - !negative) return p + start;
+      take(negative ? 0 - magnitude : magnitude);
+    }
+    p += last_space + 1;
+  }
+  return p;
+}
+
 // Reads into a buffer, keeping the unread bytes when it refills.
 class Reader {
  public:
+  // The buffer must hold at least kLookahead bytes.
   Reader(int fd, std::span<char> buffer)
       : fd_(fd),
         begin_(buffer.data()),
@@ -251,9 +296,37 @@ class Reader {
   int error_ = 0;
 };
 
-// Writes out a buffer of lines.
+// The next number of any form, fed to an Extraction a byte at a time across refills; none when
+// the extraction fails.
+inline std::optional<std::uint64_t> ExtractOne(Reader& reader) {
+  Extraction extraction;
+  for (;;) {
+    if (reader.available() == 0) {
+      if (!reader.at_end()) {
+        reader.Refill();
+        continue;
+      }
+      // A token cut short by a read error may have had more digits.
+      if (reader.error() != 0 || extraction.End() == Extraction::Step::kFailed) return {};
+      return extraction.Value();
+    }
+    switch (extraction.Feed(*reader.pos())) {
+      case Extraction::Step::kConsumed:
+        reader.Consume(reader.pos() + 1);
+        break;
+      case Extraction::Step::kNumber:
+        return extraction.Value();
+      case Extraction::Step::kFailed:
+        return {};
+    }
+  }
+}
+
+// Writes out a buffer of whole lines, the total after the last of them. Once a write has
+// failed, it writes nothing more, and the file ends at a line break where that can be done.
 class Writer {
  public:
+  // The buffer must hold more than kWriteSlack bytes.
   Writer(int fd, std::span<char> buffer)
       : fd_(fd), begin_(buffer.data()), limit_(buffer.data() + buffer.size() - kWriteSlack) {}
 
@@ -262,24 +335,39 @@ class Writer {
   char* limit() const { return limit_; }
   int error() const { return error_; }
 
-  // Writes out the bytes from begin() to `end`. Returns false on a write error.
-  bool Write(const char* end) {
+  // Writes out the bytes from begin() to `end`; returns begin(), to be filled again.
+  char* Flush(const char* end) {
+    if (error_ != 0) return begin_;
     for (const char* p = begin_; p < end;) {
       const ssize_t n = write(fd_, p, end - p);
-      if (n < 0) {
-        if (errno == EINTR) continue;
+      if (n >= 0) {
+        p += n;
+      } else if (errno != EINTR) {
         error_ = errno;
-        return false;
+        CutToLine(p);
+        return begin_;
       }
-      p += n;
     }
-    return true;
+    written_ += end - begin_;
+    return begin_;
   }
 
  private:
+  // Cuts the file back to its last line break, the bytes up to `reached` having been written
+  // after the written_ bytes of earlier flushes. A device or a pipe cannot be cut and keeps what
+  // it got; the write error is reported either way.
+  void CutToLine(const char* reached) {
+    const std::string_view sent(begin_, reached - begin_);
+    const std::size_t newline = sent.rfind('\n');
+    const off_t whole = written_ + (newline == sent.npos ? 0 : newline + 1);
+    if (whole == written_ + static_cast<off_t>(sent.size())) return;
+    if (ftruncate(fd_, whole) != 0) return;
+  }
+
   int fd_;
   char* begin_;
   char* limit_;
+  off_t written_ = 0;  // by the flushes before, which end at line breaks
   int error_ = 0;
 };
 
@@ -289,83 +377,34 @@ struct Outcome {
   int write_error = 0;
 };
 
-// Reads the numbers from `in` and writes the running sums to `out`. On a read error the lines
-// already produced are still written, and the total is not. The read buffer must hold at least
-// kLookahead bytes, the write buffer more than kWriteSlack.
-inline Outcome Run(int in, int out, std::span<char> read_buffer, std::span<char> write_buffer) {
-  Reader reader(in, read_buffer);
+// Reads the numbers from `reader` and writes the running sums to `out`, from its start. On a
+// read error the lines already produced are still written, and the total is not; a write error
+// ends the run.
+inline Outcome Run(Reader& reader, int out, std::span<char> write_buffer) {
   Writer writer(out, write_buffer);
   char* line = writer.begin();
   std::uint64_t sum = 0;
-  // Writes the sum so far, then adds `number`. False on a write error.
+  // Writes the sum so far as a line, then adds `number`.
   auto add = [&](std::uint64_t number) {
     line = WriteDecimal(line, sum);
     *line++ = '\n';
     sum += number;
-    if (line <= writer.limit()) return true;
-    if (!writer.Write(line)) return false;
-    line = writer.begin();
-    return true;
+    if (line > writer.limit()) line = writer.Flush(line);
   };
-  for (;;) {
+  while (writer.error() == 0) {
     if (!reader.at_end() && reader.available() < kLookahead) reader.Refill();
-
-    // Blocks of plain tokens (an optional sign and digits, between white space) well inside the
-    // buffer; a block stops at the first token it cannot take whole and leaves it below.
-    const char* p = reader.pos();
-    const char* const end = reader.end();
-    while (static_cast<std::size_t>(end - p) >= kLookahead) {
-      const ByteClasses classes = Classify(p);
-      if (classes.space == 0) break;
-      // Tokens that end before the block's last white space byte are whole.
-      const int last_space = 63 - std::countl_zero(classes.space);
-      const std::uint64_t whole = (std::uint64_t{1} << last_space) - 1;
-      std::uint64_t starts = ~classes.space & (classes.space << 1 | 1) & whole;
-      const std::uint64_t leading_signs = classes.sign & starts & classes.digit >> 1;
-      if ((~classes.space & ~classes.digit & ~leading_signs & whole) != 0) break;
-      const char* stop = p + last_space + 1;
-      for (; starts != 0; starts &= starts - 1) {
-        const int start = std::countr_zero(starts);
-        const int length = std::countr_zero(classes.space >> start);
-        const bool negative = p[start] == '-';
-        const int sign = (classes.sign >> start) & 1;
-        const int digits = length - sign;
-        std::uint64_t magnitude = 0;
-        if (digits <= 19) magnitude = ParseNumber(p + start + sign, digits);
-        if (digits > 19 || magnitude > kMaxMagnitude - !negative) {
-          stop = p + start;
-          break;
-        }
-        if (!add(negative ? 0 - magnitude : magnitude)) return {0, writer.error()};
-      }
-      const bool stopped = starts != 0;
-      p = stop;
-      if (stopped) break;
-    }
-    reader.Consume(p);
+    reader.Consume(ScanBlocks(reader.pos(), reader.end(), add));
+    // What the blocks left: refill while more can come, else one token of any form.
     if (!reader.at_end() && reader.available() < kLookahead) continue;
-
-    // One token of any kind, across refills.
-    Extraction extraction;
-    Extraction::Step step = Extraction::Step::kConsumed;
-    while (step == Extraction::Step::kConsumed) {
-      if (reader.available() == 0) {
-        if (!reader.at_end()) {
-          reader.Refill();
-        } else {
-          // A token cut short by a read error may have had more digits.
-          step = reader.error() == 0 ? extraction.End() : Extraction::Step::kFailed;
-        }
-        continue;
-      }
-      step = extraction.Feed(*reader.pos());
-      if (step == Extraction::Step::kConsumed) reader.Consume(reader.pos() + 1);
+    const std::optional<std::uint64_t> number = ExtractOne(reader);
+    if (!number) {
+      if (reader.error() == 0) line = WriteDecimal(line, sum);
+      break;
     }
-    if (step == Extraction::Step::kFailed) break;
-    if (!add(extraction.Value())) return {0, writer.error()};
+    add(*number);
   }
-  if (reader.error() == 0) line = WriteDecimal(line, sum);
-  return {reader.error(), writer.Write(line) ? 0 : writer.error()};
+  writer.Flush(line);
+  return {reader.error(), writer.error()};
 }
 
 }  // namespace last
@@ -382,19 +421,47 @@ int Fail(const char* what, const char* file, int error) {
   return 1;
 }
 
+// Opens /dev/null on any of descriptors 0 to 2 that is closed, so that neither file can take one
+// of them and a message meant for standard error never lands in a file.
+bool OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != fd) return false;
+  }
+  return true;
+}
+
 char read_buffer[last::kReadBufferSize];
 char write_buffer[last::kWriteBufferSize];
 
 }  // namespace
 
+// Nothing touches an earlier tobrex.out until the input has opened and given its first bytes
+// (or its end), and is known to be another file.
 int main() {
-  // The input is opened first so that a missing one leaves an earlier output alone.
+  if (!OpenStandardDescriptors()) return Fail("open", "/dev/null", errno);
   const int in = open(kInputName, O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail("open", kInputName, errno);
-  const int out = open(kOutputName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) return Fail("create", kOutputName, errno);
+  last::Reader reader(in, read_buffer);
+  reader.Refill();  // a directory, for one, fails here
+  if (reader.error() != 0) return Fail("read", kInputName, reader.error());
 
-  const last::Outcome outcome = last::Run(in, out, read_buffer, write_buffer);
+  // Opened without O_TRUNC, and emptied only once it is known not to be the input.
+  const int out = open(kOutputName, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (out < 0) return Fail("create", kOutputName, errno);
+  struct stat in_stat, out_stat;
+  if (fstat(in, &in_stat) != 0) return Fail("read", kInputName, errno);
+  if (fstat(out, &out_stat) != 0) return Fail("create", kOutputName, errno);
+  if (in_stat.st_dev == out_stat.st_dev && in_stat.st_ino == out_stat.st_ino) {
+    std::fprintf(stderr, "last: %s is the same file as %s\n", kOutputName, kInputName);
+    return 1;
+  }
+  // Only a file that holds something is emptied: O_TRUNC leaves devices and pipes alone, and
+  // ext4 takes even an empty file's truncation as the cue to flush it on close.
+  if (S_ISREG(out_stat.st_mode) && out_stat.st_size != 0 && ftruncate(out, 0) != 0) {
+    return Fail("create", kOutputName, errno);
+  }
+
+  const last::Outcome outcome = last::Run(reader, out, write_buffer);
   int status = 0;
   if (outcome.read_error != 0) status = Fail("read", kInputName, outcome.read_error);
   if (outcome.write_error != 0) status = Fail("write", kOutputName, outcome.write_error);

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lseek(in, 0, SEEK_SET) != 0) {
     std::abort();
   }
-  const last::Outcome outcome = last::Run(in, out, read_buffer, write_buffer);
+  last::Reader reader(in, read_buffer);
+  const last::Outcome outcome = last::Run(reader, out, write_buffer);
   if (outcome.read_error != 0 || outcome.write_error != 0) std::abort();
 
   std::string output(static_cast<std::size_t>(lseek(out, 0, SEEK_END)), '\0');

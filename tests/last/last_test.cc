@@ -16,10 +16,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "plain_loop.h"
@@ -57,7 +59,8 @@ std::string Filter(std::string_view input, std::size_t read_size, std::size_t wr
   const int in = MemoryFile(input);
   const int out = MemoryFile("");
   std::vector<char> read_buffer(read_size), write_buffer(write_size);
-  const last::Outcome outcome = last::Run(in, out, read_buffer, write_buffer);
+  last::Reader reader(in, read_buffer);
+  const last::Outcome outcome = last::Run(reader, out, write_buffer);
   EXPECT_EQ(outcome.read_error, 0);
   EXPECT_EQ(outcome.write_error, 0);
   std::string text = ReadAll(out);
@@ -244,27 +247,42 @@ struct Finished {
   std::string error_output;
 };
 
-// Runs `program` in `dir` with its standard error captured; `limit_file_size` caps what it may
-// write, with the signal for crossing the cap ignored so that write() fails instead.
-Finished RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_size = 0) {
-  const fs::path error_file = dir.parent_path() / (dir.filename().string() + ".stderr");
+// Runs `program` in `dir` with its standard error captured. `limit_file_size` caps what it may
+// write, with the signal for crossing the cap ignored so that write() fails instead; the
+// descriptors in `closed` are closed before it starts (a closed 2 loses its error output).
+Finished RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_size = 0,
+                    const std::vector<int>& closed = {}) {
+  int error_pipe[2];
+  if (pipe2(error_pipe, O_CLOEXEC) != 0) return {-1, "no pipe"};
   const pid_t pid = fork();
   if (pid == 0) {
-    const int error_fd = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (error_fd < 0 || dup2(error_fd, STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    if (dup2(error_pipe[1], STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) _exit(126);
     if (limit_file_size != 0) {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit = {limit_file_size, limit_file_size};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
+    for (const int fd : closed) close(fd);
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(error_pipe[1]);
+  const std::string error_output = ReadAll(error_pipe[0]);
+  close(error_pipe[0]);
   int status = -1;
   waitpid(pid, &status, 0);
-  Finished finished{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(error_file)};
-  fs::remove(error_file);
-  return finished;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, error_output};
+}
+
+// Each entry of `dir` with what it holds: a file's bytes, a link's target, or "directory".
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    entries[entry.path().filename()] = entry.is_symlink()     ? "link to " + fs::read_symlink(entry).string()
+                                       : entry.is_directory() ? "directory"
+                                                              : ReadFile(entry.path());
+  }
+  return entries;
 }
 
 // Both programs on the same input: identical output and exit status.
@@ -303,17 +321,104 @@ TEST(LastTest, ProgramMatchesTheReferenceProgramBeyondItsBuffers) {
   }
 }
 
-TEST(LastTest, MissingInputIsReportedAndLeavesTheOutputAlone) {
-  ScratchDir dir;
-  Finished run = RunProgram(LAST_PROGRAM, dir.path());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error_output, "last: cannot open tobrex.in: No such file or directory\n");
-  EXPECT_FALSE(fs::exists(dir / "tobrex.out"));
+// Failures found before the output is emptied: each leaves every file as it was.
+TEST(LastTest, RefusedRunsLeaveBothFilesAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDir&)> set_up;
+    const char* message;
+  };
+  const char* const kSameFile = "last: tobrex.out is the same file as tobrex.in\n";
+  const char* const kMissing = "last: cannot open tobrex.in: No such file or directory\n";
+  const Case cases[] = {
+      {"tobrex.out links to tobrex.in",
+       [](const ScratchDir& dir) {
+         WriteFile(dir / "tobrex.in", "1 2 3");
+         fs::create_symlink("tobrex.in", dir / "tobrex.out");
+       },
+       kSameFile},
+      {"tobrex.in links to tobrex.out",
+       [](const ScratchDir& dir) {
+         WriteFile(dir / "tobrex.out", "1 2 3");
+         fs::create_symlink("tobrex.out", dir / "tobrex.in");
+       },
+       kSameFile},
+      {"hard link",
+       [](const ScratchDir& dir) {
+         WriteFile(dir / "tobrex.in", "1 2 3");
+         fs::create_hard_link(dir / "tobrex.in", dir / "tobrex.out");
+       },
+       kSameFile},
+      {"directory as tobrex.in",
+       [](const ScratchDir& dir) {
+         fs::create_directory(dir / "tobrex.in");
+         WriteFile(dir / "tobrex.out", "0\n7\n9");
+       },
+       "last: cannot read tobrex.in: Is a directory\n"},
+      {"no tobrex.in", [](const ScratchDir& dir) { WriteFile(dir / "tobrex.out", "0\n7\n9"); },
+       kMissing},
+      {"no files", [](const ScratchDir&) {}, kMissing},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    c.set_up(dir);
+    const std::map<std::string, std::string> before = Snapshot(dir.path());
+    const Finished run = RunProgram(LAST_PROGRAM, dir.path());
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.error_output, c.message) << c.name;
+    EXPECT_EQ(Snapshot(dir.path()), before) << c.name;
+  }
+}
 
-  WriteFile(dir / "tobrex.out", "0\n7\n9");
-  run = RunProgram(LAST_PROGRAM, dir.path());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ReadFile(dir / "tobrex.out"), "0\n7\n9");
+// With descriptors 1 and 2 closed, the files would take them and the refusal's message would
+// be written into tobrex.in.
+TEST(LastTest, ClosedStandardDescriptorsNeverReceiveAMessage) {
+  for (const std::vector<int>& closed : {std::vector<int>{1, 2}, std::vector<int>{0, 1, 2}}) {
+    const std::string label = "closed " + std::to_string(closed.size());
+    ScratchDir linked;
+    WriteFile(linked / "tobrex.in", "1 2 3");
+    fs::create_hard_link(linked / "tobrex.in", linked / "tobrex.out");
+    EXPECT_EQ(RunProgram(LAST_PROGRAM, linked.path(), 0, closed).status, 1) << label;
+    EXPECT_EQ(ReadFile(linked / "tobrex.in"), "1 2 3") << label;
+
+    ScratchDir plain;
+    WriteFile(plain / "tobrex.in", "1 2 3");
+    EXPECT_EQ(RunProgram(LAST_PROGRAM, plain.path(), 0, closed).status, 0) << label;
+    EXPECT_EQ(ReadFile(plain / "tobrex.out"), "0\n1\n3\n6") << label;
+  }
+}
+
+// What reads as data is read, whatever kind of file it is, and a device takes the output.
+TEST(LastTest, PipesAndDevicesStillWork) {
+  ScratchDir fifo;
+  ASSERT_EQ(mkfifo((fifo / "tobrex.in").c_str(), 0600), 0);
+  std::thread writer([&] { WriteFile(fifo / "tobrex.in", "1 2 3"); });
+  Finished run = RunProgram(LAST_PROGRAM, fifo.path());
+  writer.join();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(fifo / "tobrex.out"), "0\n1\n3\n6");
+
+  ScratchDir null_input;
+  fs::create_symlink("/dev/null", null_input / "tobrex.in");
+  run = RunProgram(LAST_PROGRAM, null_input.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(null_input / "tobrex.out"), "0");
+
+  ScratchDir null_output;
+  WriteFile(null_output / "tobrex.in", "1 2 3");
+  fs::create_symlink("/dev/null", null_output / "tobrex.out");
+  run = RunProgram(LAST_PROGRAM, null_output.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error_output, "");
+}
+
+TEST(LastTest, AnEarlierLongerOutputIsReplaced) {
+  ScratchDir dir;
+  WriteFile(dir / "tobrex.in", "1 2 3");
+  WriteFile(dir / "tobrex.out", "0\n1\n3\n6\n10\n15\n21");
+  const Finished run = RunProgram(LAST_PROGRAM, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "tobrex.out"), "0\n1\n3\n6");
 }
 
 TEST(LastTest, OutputThatCannotBeCreatedIsReported) {
@@ -325,15 +430,6 @@ TEST(LastTest, OutputThatCannotBeCreatedIsReported) {
   EXPECT_EQ(run.error_output, "last: cannot create tobrex.out: Is a directory\n");
 }
 
-TEST(LastTest, InputThatCannotBeReadIsReported) {
-  ScratchDir dir;
-  fs::create_directory(dir / "tobrex.in");
-  const Finished run = RunProgram(LAST_PROGRAM, dir.path());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error_output, "last: cannot read tobrex.in: Is a directory\n");
-  EXPECT_EQ(ReadFile(dir / "tobrex.out"), "");
-}
-
 TEST(LastTest, ReadErrorKeepsTheSumsAlreadyProduced) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
@@ -342,7 +438,8 @@ TEST(LastTest, ReadErrorKeepsTheSumsAlreadyProduced) {
   ASSERT_EQ(setsockopt(ends[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0);
   const int out = MemoryFile("");
   std::vector<char> read_buffer(last::kReadBufferSize), write_buffer(last::kWriteBufferSize);
-  const last::Outcome outcome = last::Run(ends[0], out, read_buffer, write_buffer);
+  last::Reader reader(ends[0], read_buffer);
+  const last::Outcome outcome = last::Run(reader, out, write_buffer);
   EXPECT_EQ(outcome.read_error, EAGAIN);
   EXPECT_EQ(outcome.write_error, 0);
   EXPECT_EQ(ReadAll(out), "0\n1\n3\n");
@@ -358,18 +455,38 @@ TEST(LastTest, FullDiskIsReported) {
   const Finished run = RunProgram(LAST_PROGRAM, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error_output, "last: cannot write tobrex.out: No space left on device\n");
+  EXPECT_EQ(ReadFile(dir / "tobrex.in"), "1 2");
+  EXPECT_EQ(fs::read_symlink(dir / "tobrex.out"), "/dev/full");
 }
 
-TEST(LastTest, WriteErrorKeepsTheSumsAlreadyWritten) {
-  ScratchDir dir;
-  std::string input;
-  for (int i = 0; i < 300000; ++i) input += "1234567 ";
-  WriteFile(dir / "tobrex.in", input);
-  constexpr rlim_t kFileSizeLimit = 100000;
-  const Finished run = RunProgram(LAST_PROGRAM, dir.path(), kFileSizeLimit);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error_output, "last: cannot write tobrex.out: File too large\n");
-  EXPECT_TRUE(ReadFile(dir / "tobrex.out") == Expected(input).substr(0, kFileSizeLimit));
+// A write that fails part way leaves the whole lines before it: the output ends with a line
+// break, which a complete one never does.
+TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
+  std::string many;
+  for (int i = 0; i < 300000; ++i) many += "1234567 ";
+  const std::string many_lines = Expected(many).substr(0, 100000);
+  struct Case {
+    std::string input;
+    rlim_t limit;
+    std::string output;
+  };
+  const Case cases[] = {
+      {many, 100000, many_lines.substr(0, many_lines.rfind('\n') + 1)},  // in the first buffer
+      {"1 2 3", 5, "0\n1\n"},                                            // in the total's line
+      {"1 2 3", 6, "0\n1\n3\n"},                                        // before the total
+      {"1 2 3", 7, "0\n1\n3\n6"},                                       // all of it fits
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "tobrex.in", c.input);
+    const Finished run = RunProgram(LAST_PROGRAM, dir.path(), c.limit);
+    const bool fits = c.output == Expected(c.input);
+    EXPECT_EQ(run.status, fits ? 0 : 1) << c.limit;
+    EXPECT_EQ(run.error_output, fits ? "" : "last: cannot write tobrex.out: File too large\n")
+        << c.limit;
+    EXPECT_TRUE(ReadFile(dir / "tobrex.out") == c.output) << c.limit;
+    EXPECT_TRUE(ReadFile(dir / "tobrex.in") == c.input) << c.limit;
+  }
 }
 
 }  // namespace
