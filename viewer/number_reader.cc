@@ -64,6 +64,30 @@ int32_t Parse(std::string_view token) {
   return *value;
 }
 
+// The run of plain digits that the eight bytes at `bytes` begin with, read all at once: its
+// length and value when it is one to seven digits long, else 0. Machines that store the first
+// byte highest leave every token to the general rule.
+int ShortDigitRun(const char* bytes, int32_t& value) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  uint64_t chunk;
+  std::memcpy(&chunk, bytes, sizeof chunk);
+  // A byte's high bit marks a non-digit: below '0', above '9', or 128 and up. Borrows and carries
+  // only run upward from the first non-digit, past the bytes that matter.
+  const uint64_t non_digits =
+      ((chunk - 0x30 * kOnes) | (chunk + 0x46 * kOnes) | chunk) & 0x80 * kOnes;
+  const int length = std::countr_zero(non_digits) / 8;
+  if (length == 0 || length == 8) return 0;
+  // The digits' values moved to the top bytes, the first digit lowest, then summed in pairs,
+  // fours and eights.
+  uint64_t digits = (chunk - 0x30 * kOnes) << (8 * (8 - length));
+  digits = ((digits * 2561) >> 8) & 0x00FF00FF00FF00FF;
+  digits = ((digits * 6553601) >> 16) & 0x0000FFFF0000FFFF;
+  digits = (digits * 42949672960001) >> 32;
+  value = static_cast<int32_t>(digits);
+  return length;
+}
+
 }  // namespace
 
 int32_t NumberReader::Next() {
@@ -73,28 +97,15 @@ int32_t NumberReader::Next() {
     if (byte > 32) break;
     if (byte == 26) return 0;  // never consumed, so every later read ends here too
   }
-  // The common token, one to seven plain digits and a separator after them, is converted at once
-  // from the eight bytes it begins with when they are buffered; anything else goes by the rule.
+  // The common token, one to seven plain digits and the separator after them, wholly buffered,
+  // is consumed at once; anything else goes by the general rule.
   if (end_ - next_ >= 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, next_, sizeof chunk);
-    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
-    constexpr uint64_t kOnes = 0x0101010101010101;
-    // A byte's high bit marks a non-digit: below '0', above '9', or 128 and up. Borrows and
-    // carries only run upward from the first non-digit, past the bytes that matter.
-    const uint64_t non_digits =
-        ((chunk - 0x30 * kOnes) | (chunk + 0x46 * kOnes) | chunk) & 0x80 * kOnes;
-    const int length = std::countr_zero(non_digits) / 8;
-    const auto after = static_cast<unsigned char>(next_[length & 7]);
-    if (length != 0 && length != 8 && after <= 32 && after != 26) {
-      // The digits' values moved to the top bytes, the first digit lowest, summed in pairs, then
-      // fours, then eights.
-      uint64_t digits = (chunk - 0x30 * kOnes) << (8 * (8 - length));
-      digits = ((digits * 2561) >> 8) & 0x00FF00FF00FF00FF;
-      digits = ((digits * 6553601) >> 16) & 0x0000FFFF0000FFFF;
-      digits = (digits * 42949672960001) >> 32;
+    int32_t value = 0;
+    const int length = ShortDigitRun(next_, value);
+    const auto after = static_cast<unsigned char>(next_[length]);
+    if (length != 0 && after <= 32 && after != 26) {  // byte 26 is never consumed
       next_ += length + 1;
-      return static_cast<int32_t>(digits);
+      return value;
     }
   }
   const char* const begin = next_;
