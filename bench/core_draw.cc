@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     PictureArea area(500, 500);
     DrawScene(scene, area);
   } catch (const Exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    std::fprintf(stderr, "%s\n", e.Message().c_str());
     return 1;
   }
   return 0;

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
       }));
     }
   } catch (const Exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    std::fprintf(stderr, "%s\n", e.Message().c_str());
     return 1;
   }
   const double read_ms = Median(read_times), load_ms = Median(load_times);

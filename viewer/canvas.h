@@ -51,22 +51,39 @@ class RasterCanvas final : public Canvas {
   TColor brush_color_ = clWhite;
   int x_ = 0;  // the current position
   int y_ = 0;
-  // Tiles known to hold only `settled_color_`, so that a line of that colour within them can be
-  // skipped: a picture drawn over many times is soon mostly one colour. Found by a scan of the
-  // unsettled tiles once enough pixels were written since the last one.
-  static constexpr int kTileSide = 8;
-  bool Settled(int64_t left, int64_t top, int64_t right, int64_t bottom) const;
-  void UnsettleTiles(int64_t left, int64_t top, int64_t right, int64_t bottom);
-  void SettleTiles();
-  int tile_columns_;
-  int tile_rows_;
-  std::vector<uint8_t> settled_;  // per tile, row by row
-  // Unsettled tiles above and left of each tile corner, (tile_rows_ + 1) by (tile_columns_ + 1);
-  // valid only while sums_valid_.
-  std::vector<int32_t> unsettled_sums_;
-  bool sums_valid_ = false;
-  TColor settled_color_ = clWhite;
-  int64_t written_since_settling_ = 0;
+
+  // Tiles of the picture known to hold only one colour, so that a line of that colour lying
+  // wholly on them can be skipped: a picture drawn over many times is soon mostly one colour.
+  // Boxes are inclusive and on the picture.
+  class SettledTiles {
+   public:
+    SettledTiles(int width, int height);
+    // Whether every pixel of the box is known to be `color`. Asking about another colour than
+    // the last one forgets every tile.
+    bool Cover(TColor color, int64_t left, int64_t top, int64_t right, int64_t bottom);
+    // Up to `count` pixels were set to the last colour asked about; after a picture's worth of
+    // them the unsettled tiles of `pixels` are checked again.
+    void Wrote(int64_t count, const std::vector<TColor>& pixels);
+    // Pixels of the box may now hold other colours.
+    void Forget(int64_t left, int64_t top, int64_t right, int64_t bottom);
+
+   private:
+    static constexpr int kSide = 8;
+    void Settle(const std::vector<TColor>& pixels);
+    int width_;
+    int height_;
+    int columns_;
+    int rows_;
+    std::vector<uint8_t> settled_;  // per tile, row by row
+    // Unsettled tiles above and left of each tile corner, (rows_ + 1) by (columns_ + 1); valid
+    // only while sums_valid_.
+    std::vector<int32_t> unsettled_sums_;
+    bool sums_valid_ = false;
+    TColor color_ = clWhite;
+    int64_t written_ = 0;  // since the last check
+  };
+  SettledTiles tiles_;
+
   // The pixels of the last small ellipse box drawn, row by row: 0 outside, 1 fill, 2 outline.
   std::vector<uint8_t> ellipse_shape_;
   int64_t ellipse_shape_width_ = 0;

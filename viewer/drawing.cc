@@ -2,16 +2,27 @@
 
 #include "layout.h"
 
+namespace {
+
+// A hint to fetch what `address` points to ahead of its use; nothing in a portable build.
+#if defined(__GNUC__) && !defined(NEVRIK_PORTABLE)
+void Prefetch(const void* address) { __builtin_prefetch(address); }
+#else
+void Prefetch(const void*) {}
+#endif
+
+}  // namespace
+
 void DrawScene(Scene& scene, DrawingArea& area) {
   LayOutScene(scene, area.Width(), area.Height());
   Canvas& canvas = area.GetCanvas();
   for (int32_t j = 1; j <= scene.segmentCount; ++j) {
     // Endpoints are random points of large tables: fetch them some segments ahead.
     if (constexpr int32_t kAhead = 16; j + kAhead <= scene.segmentCount) {
-      __builtin_prefetch(&scene.pointX[scene.segFrom[j + kAhead]]);
-      __builtin_prefetch(&scene.pointY[scene.segFrom[j + kAhead]]);
-      __builtin_prefetch(&scene.pointX[scene.segTo[j + kAhead]]);
-      __builtin_prefetch(&scene.pointY[scene.segTo[j + kAhead]]);
+      Prefetch(&scene.pointX[scene.segFrom[j + kAhead]]);
+      Prefetch(&scene.pointY[scene.segFrom[j + kAhead]]);
+      Prefetch(&scene.pointX[scene.segTo[j + kAhead]]);
+      Prefetch(&scene.pointY[scene.segTo[j + kAhead]]);
     }
     canvas.SetPenColor(clBlue);
     canvas.MoveTo(scene.pointX[scene.segFrom[j]], scene.pointY[scene.segFrom[j]]);

@@ -3,7 +3,8 @@
 #include <string>
 #include <utility>
 
-// An error with a message for the user.
+// An error with a message for the user. Our code reads the text as Message(), the framework's
+// name; what() gives the same text to handlers that know only std::exception (the test runner's).
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}

@@ -1,10 +1,8 @@
 #include "number_reader.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
-#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "exceptions.h"
@@ -48,13 +46,12 @@ std::optional<int32_t> ParseNumber(std::string_view token) {
   return static_cast<int32_t>(negative ? 0u - pattern : pattern);
 }
 
-NumberReader::NumberReader(ByteSource& source)
-    : source_(source), buffer_(kLookBehind + (1 << 16)) {}
+NumberReader::NumberReader(ByteSource& source) : source_(source), buffer_(1 << 16) {}
 
 bool NumberReader::Refill() {
   if (ended_) return false;
-  next_ = buffer_.data() + kLookBehind;
-  end_ = next_ + source_.Read(buffer_.data() + kLookBehind, buffer_.size() - kLookBehind);
+  next_ = buffer_.data();
+  end_ = next_ + source_.Read(buffer_.data(), buffer_.size());
   ended_ = end_ == next_;
   return !ended_;
 }
@@ -67,93 +64,49 @@ int32_t Parse(std::string_view token) {
   return *value;
 }
 
-// For a token of n digits in the top n bytes of eight, the low halves of those bytes: the digits'
-// values, with the bytes before the token cleared.
-constexpr auto kDigitMasks = [] {
-  std::array<uint64_t, 9> masks{};
-  for (size_t n = 1; n < masks.size(); ++n) masks[n] = 0x0F0F0F0F0F0F0F0F << (8 * (8 - n));
-  return masks;
-}();
-
-// Four numbers of up to eight digits in the lanes of two vectors, each as its digits' values in
-// the top bytes of an eight-byte lane with zeros before them: the numbers in order.
-__m128i FourValues(__m128i first_two, __m128i last_two) {
-  // Times 10 * 256 + 1, the top byte of every 16 bits is ten times its first byte plus its second;
-  // then pairs of those make fours (times 100 and 1), and pairs of fours eights (10000 and 1).
-  const auto fours = [](__m128i digits) {
-    const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(2561)), 8);
-    return _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
-  };
-  return _mm_madd_epi16(_mm_packs_epi32(fours(first_two), fours(last_two)),
-                        _mm_set1_epi32(1 << 16 | 10000));
+// The run of plain digits that the eight bytes at `bytes` begin with, read all at once: its
+// length and value when it is one to seven digits long, else 0. Machines that store the first
+// byte highest leave every token to the general rule.
+int ShortDigitRun(const char* bytes, int32_t& value) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  uint64_t chunk;
+  std::memcpy(&chunk, bytes, sizeof chunk);
+  // A byte's high bit marks a non-digit: below '0', above '9', or 128 and up. Borrows and carries
+  // only run upward from the first non-digit, past the bytes that matter.
+  const uint64_t non_digits =
+      ((chunk - 0x30 * kOnes) | (chunk + 0x46 * kOnes) | chunk) & 0x80 * kOnes;
+  const int length = std::countr_zero(non_digits) / 8;
+  if (length == 0 || length == 8) return 0;
+  // The digits' values moved to the top bytes, the first digit lowest, then summed in pairs,
+  // fours and eights.
+  uint64_t digits = (chunk - 0x30 * kOnes) << (8 * (8 - length));
+  digits = ((digits * 2561) >> 8) & 0x00FF00FF00FF00FF;
+  digits = ((digits * 6553601) >> 16) & 0x0000FFFF0000FFFF;
+  digits = (digits * 42949672960001) >> 32;
+  value = static_cast<int32_t>(digits);
+  return length;
 }
-
-constexpr uint64_t kLastByte = uint64_t{1} << 63;
 
 }  // namespace
 
-bool NumberReader::FillQueue() {
-  if (static_cast<size_t>(end_ - next_) < kBlockLength) return false;
-  // Bit i of each mask tells about byte i of the block.
-  uint64_t separators = 0, digits = 0;
-  for (size_t i = 0; i < kBlockLength; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next_ + i));
-    const __m128i separator =
-        _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(26)),
-                         _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(32)), bytes));
-    const __m128i above_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(above_zero, _mm_set1_epi8(9)), above_zero);
-    separators |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(separator))) << i;
-    digits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(digit))) << i;
-  }
-  // The first nine digits in a row: a longer number than one eight-byte read parses.
-  uint64_t long_runs = digits & digits >> 1;
-  long_runs &= long_runs >> 2;
-  long_runs &= long_runs >> 4;
-  long_runs &= digits >> 8;
-  // The block is taken up to the first byte that is not a digit or a separator other than 26, or
-  // the first long number, or its last byte, whose bit then marks no token.
-  const uint64_t stops = ~(separators | digits) | long_runs | kLastByte;
-  const uint64_t taken = (stops & (0 - stops)) - 1;
-  // A token ends at a separator after a digit, and starts at a digit after a separator or at the
-  // current position, which never lies inside a token; only the starts of the ends are kept.
-  uint64_t ends = separators & digits << 1 & taken;
-  if (ends == 0) return false;
-  const int taken_length = std::bit_width(ends);  // up to the last number's separator
-  uint64_t starts = digits & (separators << 1 | 1) & ((uint64_t{1} << taken_length) - 1);
-  const char* const block = next_;
-  next_ += taken_length;
-  queued_ = queue_;
-  queue_end_ = queue_ + std::popcount(ends);
-  // The eight bytes that end with the next token, cut to its digits' values; all zero once there
-  // is none, as both masks are then empty.
-  const auto next_digits = [&] {
-    const auto start = static_cast<unsigned>(std::countr_zero(starts | kLastByte));
-    const auto end = static_cast<unsigned>(std::countr_zero(ends | kLastByte));
-    starts &= starts - 1;
-    ends &= ends - 1;
-    uint64_t chunk;
-    std::memcpy(&chunk, block + end - 8, sizeof chunk);
-    return chunk & kDigitMasks[end - start];
-  };
-  // Four at a time, the last perhaps past the last token as zeros: the queue has room for them.
-  int32_t* queued = queue_;
-  while (ends != 0) {  // next_digits() clears the lowest bit of `ends`
-    const uint64_t first = next_digits(), second = next_digits();
-    const uint64_t third = next_digits(), fourth = next_digits();
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(queued),
-                     FourValues(_mm_set_epi64x(second, first), _mm_set_epi64x(fourth, third)));
-    queued += 4;
-  }
-  return true;
-}
-
-int32_t NumberReader::NextToken() {
+int32_t NumberReader::Next() {
   for (;; ++next_) {
     if (next_ == end_ && !Refill()) return 0;
     const auto byte = static_cast<unsigned char>(*next_);
     if (byte > 32) break;
     if (byte == 26) return 0;  // never consumed, so every later read ends here too
+  }
+  // The common token, one to seven plain digits and the separator after them, wholly buffered,
+  // is consumed at once; anything else goes by the general rule.
+  if (end_ - next_ >= 8) {
+    int32_t value = 0;
+    const int length = ShortDigitRun(next_, value);
+    const auto after = static_cast<unsigned char>(next_[length]);
+    if (length != 0 && after <= 32 && after != 26) {  // byte 26 is never consumed
+      next_ += length + 1;
+      return value;
+    }
   }
   const char* const begin = next_;
   const auto available = static_cast<size_t>(end_ - next_);

@@ -10,23 +10,9 @@
 #include <utility>
 #include <vector>
 
-namespace {
+#include "test_helpers.h"
 
-// The picture as text, one line per row: '.' white, 'B' blue, 'R' red, '?' anything else.
-std::string Art(const RasterCanvas& canvas, int left = 0, int top = 0, int width = -1,
-                int height = -1) {
-  if (width < 0) width = canvas.Width();
-  if (height < 0) height = canvas.Height();
-  std::string art;
-  for (int y = top; y < top + height; ++y) {
-    for (int x = left; x < left + width; ++x) {
-      const TColor color = canvas.Pixel(x, y);
-      art += color == clWhite ? '.' : color == clBlue ? 'B' : color == clRed ? 'R' : '?';
-    }
-    art += '\n';
-  }
-  return art;
-}
+namespace {
 
 std::string LineArt(int x0, int y0, int x1, int y1) {
   RasterCanvas canvas(6, 5);
@@ -83,31 +69,42 @@ TEST(RasterCanvas, ClipsLinesLikeCropping) {
   }
 }
 
-// Long lines inside the picture against the rule itself: pixel i of a line with `major` steps
-// lies round(i * minor / major) steps along the minor axis, halves towards the smaller minor
-// coordinate. Both walks are covered: the picture is wide enough for lines of up to 60,000
-// steps, beyond the fixed-point walk's reach at full length.
-TEST(RasterCanvas, LongLinesFollowTheRoundingRule) {
+// Long lines on a wide picture, the longest beyond the fixed-point walk's reach: every column
+// from the start up to the end's holds one pixel of the line, at the row nearest to the true
+// line (the upper one at a halfway point), and nothing lies beyond. The first lines have halfway
+// points that the fixed-point walk would miss if it ran past its reach.
+TEST(RasterCanvas, LongLinesStayNearestToTheTrueLine) {
   constexpr int kWidth = 60001, kHeight = 40;
+  std::vector<std::pair<Point, Point>> lines = {
+      {{0, 0}, {60000, 4}}, {{0, 30}, {60000, 21}}, {{60000, 2}, {0, 16}}};
   std::mt19937 random(11);
   std::uniform_int_distribution<int> column(0, kWidth - 1), row(0, kHeight - 1);
+  while (lines.size() < 300) {
+    lines.push_back({{column(random), row(random)}, {column(random), row(random)}});
+  }
   RasterCanvas canvas(kWidth, kHeight);
-  for (int round = 0; round < 300; ++round) {
-    const int x0 = column(random), y0 = row(random), x1 = column(random), y1 = row(random);
-    const TColor color = round % 2 == 0 ? clBlue : clRed;
-    canvas.SetPenColor(color);
+  TColor color = 0;  // a colour of its own for each line
+  for (const auto& [start, end] : lines) {
+    const int x0 = start.x, y0 = start.y, x1 = end.x, y1 = end.y;
+    canvas.SetPenColor(++color);
     canvas.MoveTo(x0, y0);
     canvas.LineTo(x1, y1);
-    const int64_t major = std::abs(x1 - x0), minor = std::abs(y1 - y0);
-    if (major < minor) continue;  // the picture is wide: x-major lines only
-    const int column_step = x1 > x0 ? 1 : -1, row_step = y1 > y0 ? 1 : -1;
-    const int64_t bias = y1 > y0 ? major - 1 : major;
-    for (int64_t i = 0; i < major; ++i) {
-      const int64_t offset = (2 * i * minor + bias) / (2 * major);
-      const int x = x0 + column_step * static_cast<int>(i);
-      const int y = y0 + row_step * static_cast<int>(offset);
-      ASSERT_EQ(canvas.Pixel(x, y), color)
-          << x0 << "," << y0 << " -> " << x1 << "," << y1 << " step " << i;
+    const int64_t dx = x1 - x0, dy = y1 - y0;
+    if (std::abs(dx) < std::abs(dy)) continue;  // the picture is wide: x-major lines only
+    const int column_step = dx > 0 ? 1 : -1;
+    for (int x = x0; x != x1 + column_step; x += column_step) {
+      int on_line = 0, nearest = 0;
+      for (int y = std::max(0, std::min(y0, y1) - 1);
+           y <= std::min(kHeight - 1, std::max(y0, y1) + 1); ++y) {
+        if (canvas.Pixel(x, y) != color) continue;
+        ++on_line;
+        // -1/2 <= y - true row < 1/2, times 2 |dx|.
+        const int64_t twice_off = (2 * (y - y0) * dx - 2 * (x - x0) * dy) * (dx > 0 ? 1 : -1);
+        nearest += twice_off >= -std::abs(dx) && twice_off < std::abs(dx);
+      }
+      ASSERT_EQ(on_line, x == x1 ? 0 : 1)
+          << x0 << "," << y0 << " -> " << x1 << "," << y1 << " at x " << x;
+      ASSERT_EQ(nearest, on_line) << x0 << "," << y0 << " -> " << x1 << "," << y1 << " at x " << x;
     }
   }
 }

@@ -16,6 +16,6 @@ int main() {
     LoadScene(scene);
     std::printf("%d points, %d segments\n", scene.pointCount, scene.segmentCount);
   } catch (const Exception& e) {
-    std::printf("%s\n", e.what());
+    std::printf("%s\n", e.Message().c_str());
   }
 }

@@ -9,6 +9,7 @@
 #include "exceptions.h"
 #include "loader.h"
 #include "memory_source.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -91,18 +92,6 @@ TEST(DrawScene, EmptySceneStillMakesTheWhitePicture) {
   EXPECT_EQ(area.Picture()->Width(), 500);
   EXPECT_EQ(area.Picture()->Height(), 400);
   EXPECT_EQ(area.Picture()->Pixels(), std::vector<TColor>(500 * 400, clWhite));
-}
-
-std::string Art(const RasterCanvas& canvas) {
-  std::string art;
-  for (int y = 0; y < canvas.Height(); ++y) {
-    for (int x = 0; x < canvas.Width(); ++x) {
-      const TColor color = canvas.Pixel(x, y);
-      art += color == clWhite ? '.' : color == clBlue ? 'B' : color == clRed ? 'R' : '?';
-    }
-    art += '\n';
-  }
-  return art;
 }
 
 TEST(DrawScene, DrawsDiscsOverSegments) {

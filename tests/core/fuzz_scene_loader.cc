@@ -1,6 +1,6 @@
 // Arbitrary bytes as a scene file: loading must fail cleanly or load a scene that draws, and must
-// come out the same whether the bytes arrive in small chunks or all at once (large buffers are
-// parsed many numbers at a time).
+// come out the same whether the bytes arrive in small chunks or all at once (a short number is
+// read at once only when eight bytes are buffered).
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -6,12 +6,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
+#include "test_helpers.h"
 
-struct Point {
-  int32_t x, y;
-  bool operator==(const Point&) const = default;
-};
+namespace {
 
 // The points laid out in a width by height area, with extremes as loading leaves them.
 std::vector<Point> LayOut(const std::vector<Point>& points, int width = 500, int height = 500) {

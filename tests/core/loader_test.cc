@@ -1,10 +1,8 @@
 #include "loader.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,13 +11,9 @@
 
 #include "exceptions.h"
 #include "memory_source.h"
+#include "test_helpers.h"
 
 namespace {
-
-struct Point {
-  int32_t x, y;
-  bool operator==(const Point&) const = default;
-};
 
 // A fresh, zeroed scene; 2.4 MB is too much for the stack.
 std::unique_ptr<Scene> NewScene() { return std::make_unique<Scene>(); }
@@ -140,7 +134,7 @@ TEST(LoadScene, OpensTheFileTheCommandLineNames) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "my scene.in") << "2 1 0 0 1 1 2 2 1 2 0";
   const struct {
-    std::vector<const char*> arguments;
+    std::vector<std::string> arguments;
     bool default_file_present;
     const char* output;
   } cases[] = {
@@ -154,24 +148,9 @@ TEST(LoadScene, OpensTheFileTheCommandLineNames) {
   for (const auto& c : cases) {
     std::filesystem::remove(dir / "nevrik.in");
     if (c.default_file_present) std::ofstream(dir / "nevrik.in") << "1 0 0 0 5 5";
-    const std::string out = (dir / "out").string();
-    const pid_t child = fork();
-    if (child == 0) {
-      std::vector<const char*> argv = {CORE_PROBE};
-      argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-      argv.push_back(nullptr);
-      if (chdir(dir.c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout)) _exit(111);
-      execv(CORE_PROBE, const_cast<char* const*>(argv.data()));
-      _exit(112);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::ifstream in(out);
-    std::string command_line, result;
-    std::getline(in, command_line);
-    std::getline(in, result);
-    EXPECT_EQ(result, c.output) << command_line;
+    const std::vector<std::string> lines = RunProbe(c.arguments, dir);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], c.output) << lines[0];
   }
   std::filesystem::remove_all(dir);
 }

@@ -220,7 +220,7 @@ TEST(NumberReader, AgreesWithAPlainModelOnRandomBytes) {
     } else {
       // Long runs of short plain numbers, as in real scenes, with a rare longer number (up to nine
       // digits, or a run of zeros past the token length), or some other byte; read from buffers
-      // of all sizes, so numbers are parsed many at a time and meet every buffer end.
+      // of all sizes, so that short numbers take the fast path and meet every buffer end.
       const size_t length = std::uniform_int_distribution<size_t>(0, 700)(random);
       while (bytes.size() < length) {
         const unsigned kind = random() % 64;
