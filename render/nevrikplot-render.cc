@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     ReadScene(file, scene);
     DrawScene(scene, area);
   } catch (const Exception& e) {
-    std::fprintf(stderr, "%s\n", e.Message().c_str());
+    std::fprintf(stderr, "%s\n", ErrorBoxText(e.Message()).c_str());
     return 1;
   }
   const std::string error =

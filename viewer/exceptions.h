@@ -23,3 +23,7 @@ class EInOutError : public Exception {
       : Exception(std::move(message)), ErrorCode(error_code) {}
   int ErrorCode;
 };
+
+// How the viewer shows a failure's message: with "." appended when its last character's code is
+// above 46 ("File not found" gives "File not found.").
+std::string ErrorBoxText(const std::string& message);

@@ -18,11 +18,6 @@ std::string TitleFromPath(const std::string& path, char separator) {
   return title;
 }
 
-std::string ErrorBoxText(const std::string& message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
-  return message;
-}
-
 TImage::TImage(TForm* Parent, int Left, int Top, int Width, int Height)
     : PictureArea(Width, Height), Left(Left), Top(Top), parent_(Parent) {
   parent_->images_.push_back(this);

@@ -108,6 +108,3 @@ extern TApplication* Application;
 // The title for an executable's path: the part after the last `separator`, cut before its first
 // ".", every letter after the first in lower case ("C:\Tools\MYVIEW.EXE" gives "Myview").
 std::string TitleFromPath(const std::string& path, char separator);
-
-// An error box's text: the message with "." appended when its last character's code is above 46.
-std::string ErrorBoxText(const std::string& message);

@@ -1,13 +1,14 @@
 #include "command_line.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
+
+#include "test_helpers.h"
 
 namespace {
 
@@ -64,32 +65,16 @@ TEST(ProcessCommandLine, QuotesTheProgramPathSoThatTheArgumentsOpen) {
   const std::string quoted_as_given = (dir / "ne'v plot'").string();
   const struct {
     std::string program;
-    std::vector<const char*> arguments;
-    std::string line, loaded;
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
   } cases[] = {
-      {CORE_PROBE, {"a b", "", "c"}, "\"" CORE_PROBE "\" a b  c", "File not found"},
-      {quoted, {"scene.in"}, "\"" + quoted_as_given + "\" scene.in", "1 points, 0 segments"},
+      {CORE_PROBE, {"a b", "", "c"}, {"\"" CORE_PROBE "\" a b  c", "File not found"}},
+      {quoted, {"scene.in"}, {"\"" + quoted_as_given + "\" scene.in", "1 points, 0 segments"}},
   };
   for (const auto& c : cases) {
-    const std::string out = (dir / "out").string();
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(dir.c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout)) _exit(111);
-      std::vector<const char*> argv{c.program.c_str()};
-      argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-      argv.push_back(nullptr);
-      execv(c.program.c_str(), const_cast<char**>(argv.data()));
-      _exit(112);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::ifstream in(out);
-    std::string line, loaded;
-    std::getline(in, line);
-    std::getline(in, loaded);
-    EXPECT_EQ(line, c.line);
-    EXPECT_EQ(loaded, c.loaded) << c.line;
+    const std::vector<std::string> lines = RunProbe(c.arguments, dir, c.program);
+    ASSERT_GE(lines.size(), 2u) << c.program;
+    EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 2), c.lines);
   }
   fs::remove_all(dir);
 }

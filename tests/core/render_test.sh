@@ -43,9 +43,9 @@ done <<CASES
 2;$usage;one.in out.ppm extra
 2;$usage;one.in out.jpg
 2;$usage;one.in png
-1;File not found;missing.in out.ppm
-1;Invalid numeric input;bad.in out.png
-1;File access denied;folder out.ppm
+1;File not found.;missing.in out.ppm
+1;Invalid numeric input.;bad.in out.png
+1;File access denied.;folder out.ppm
 1;nevrikplot-render: cannot write no/out.ppm: No such file or directory;one.in no/out.ppm
 1;nevrikplot-render: cannot write folder.png: Is a directory;one.in folder.png
 CASES

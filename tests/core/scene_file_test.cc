@@ -162,7 +162,7 @@ void OpenWithNoDescriptorsLeft(const std::string& name) {
   try {
     SceneFile file(name);
   } catch (const EInOutError& e) {
-    std::fprintf(stderr, "%s (%d)", e.what(), e.ErrorCode);
+    std::fprintf(stderr, "%s (%d)", e.Message().c_str(), e.ErrorCode);
   }
   _exit(0);  // no exit handlers: they may need descriptors
 }

@@ -26,19 +26,6 @@ TEST(TitleFromPath, NameBeforeFirstDotWithLaterLettersLowered) {
   for (const Case& c : cases) EXPECT_EQ(TitleFromPath(c.path, c.separator), c.title) << c.path;
 }
 
-TEST(ErrorBoxText, FullStopAfterACharacterAboveTheDot) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"File not found", "File not found."},
-      {"I/O error 123", "I/O error 123."},
-      {"Done.", "Done."},
-      {"dash-", "dash-"},       // 45
-      {"slash/", "slash/."},    // 47, "/" is above "."
-      {"caf\xE9", "caf\xE9."},  // a byte above 127 counts by its unsigned code
-      {"", ""},
-  };
-  for (const auto& [message, text] : cases) EXPECT_EQ(ErrorBoxText(message), text) << message;
-}
-
 // As FLTK reports each key on X11: event_key, event_state and event_text.
 TEST(TypedCharacter, AsWindowsWmChar) {
   struct Case {
