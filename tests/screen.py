@@ -1,4 +1,4 @@
-"""What the end-to-end tests share: the command line of their groups, commands and programs run
+"""What the end-to-end tests share: the command line of their groups, commands and the viewer run
 with a time bound on the display that tools/with-xvfb.sh provides, and RGB pictures compared
 with the renderer's (nevrikplot-render)."""
 
@@ -86,12 +86,12 @@ def rendering(render, scene, workdir, timeout):
         return Picture.from_ppm(f.read())
 
 
-class Program:
-    """A started program, by default the viewer; leaving the `with` ends it if still running."""
+class Viewer:
+    """A started viewer, `timeout` seconds to end; leaving the `with` ends it if still running."""
 
-    def __init__(self, command, timeout, name="the viewer", **popen):
+    def __init__(self, command, timeout, **popen):
         self.process = subprocess.Popen(command, **popen)
-        self.timeout, self.name = timeout, name
+        self.timeout = timeout
 
     def __enter__(self):
         return self
@@ -104,16 +104,16 @@ class Program:
             code = self.process.wait(timeout=self.timeout)
         except subprocess.TimeoutExpired:
             self.stop()
-            raise Failure(f"{self.name} did not end after {why}")
+            raise Failure(f"the viewer did not end after {why}")
         if code != 0:
-            raise Failure(f"{self.name} ended with status {code} after {why}")
+            raise Failure(f"the viewer ended with status {code} after {why}")
 
     def expect_running(self, why, seconds):
         try:
             code = self.process.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
             return
-        raise Failure(f"{self.name} ended (status {code}) after {why}")
+        raise Failure(f"the viewer ended (status {code}) after {why}")
 
     def stop(self):
         if self.process.poll() is None:
@@ -134,8 +134,8 @@ class Display:
         return run(*command, timeout=self.timeout, check=check, env=self.env, cwd=self.cwd)
 
     def start(self, *command, executable=None, cwd=None, **env):
-        """The program started on this display, with `env` added to the environment."""
-        return Program(command, self.timeout, executable=executable, cwd=cwd or self.cwd,
+        """The viewer started on this display, with `env` added to the environment."""
+        return Viewer(command, self.timeout, executable=executable, cwd=cwd or self.cwd,
                        env=dict(self.env, **env))
 
     def windows(self, name, visible=True):
@@ -143,11 +143,11 @@ class Display:
         options = ["--onlyvisible"] if visible else []
         return self.run("xdotool", "search", *options, "--name", f"^{name}$", check=False).split()
 
-    def wait_window(self, name, program):
-        """The window named `name`, once visible; fails if the program ends first."""
+    def wait_window(self, name, viewer):
+        """The window named `name`, once visible; fails if the viewer ends first."""
         def found():
-            if program.process.poll() is not None:
-                raise Failure(f"{program.name} ended with status {program.process.returncode} "
+            if viewer.process.poll() is not None:
+                raise Failure(f"the viewer ended with status {viewer.process.returncode} "
                               f"before a window {name!r}")
             return self.windows(name)
 

@@ -24,10 +24,6 @@ TIMEOUT = 30.0  # generous: the sanitizer build starts slowly
 SETTLE = 0.5  # how long the viewer must keep running after keys it ignores
 
 
-def client_area(width, height, picture):
-    return Picture.client_area(width, height, BACKGROUND, picture)
-
-
 class Suite:
     def __init__(self, args, workdir):
         self.args, self.workdir, self.x = args, workdir, Display(TIMEOUT)
@@ -57,7 +53,8 @@ class Suite:
 
     def wait_showing(self, window, picture, size=FORM_GEOMETRY[2:]):
         """Waits until the window's client area of `size` shows the picture (None: none)."""
-        self.x.wait_showing(lambda: self.x.screenshot(window), client_area(*size, picture))
+        self.x.wait_showing(lambda: self.x.screenshot(window),
+                            Picture.client_area(*size, BACKGROUND, picture))
 
     def start_on_sample(self):
         return self.start(self.args.viewer, self.args.sample)
