@@ -15,21 +15,21 @@ fi
 cmake --build "$build" --target nevrikplot map_timer >/dev/null
 
 work=$(mktemp -d)
-xvfb_pid=
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 : >"$work/empty.in"
 awk -v scene="$work/max.in" -f bench/max_scene.awk
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-
-for _ in $(seq "$runs"); do
-  for scene in empty max; do
-    "$build/bench/map_timer" "$build/viewer/nevrikplot" "$work/$scene.in" >>"$work/$scene.times"
+measure() {
+  set -euo pipefail
+  for _ in $(seq "$runs"); do
+    for scene in empty max; do
+      "$build/bench/map_timer" "$build/viewer/nevrikplot" "$work/$scene.in" >>"$work/$scene.times"
+    done
   done
-done
+}
+export -f measure
+export runs build work
+tools/with-xvfb.sh bash -c measure
 
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 empty=$(median "$work/empty.times")

@@ -1,135 +1,32 @@
-#!/usr/bin/env python3
 """End-to-end tests of the viewer's window, each group on its own Xvfb display.
 
-Usage: viewer_test.py GROUP --viewer EXE --render EXE --wm-delete EXE --sample FILE
+Usage: tools/with-xvfb.sh --screen 1280x1024x24 viewer_test.py GROUP --viewer EXE --render EXE
+           --wm-delete EXE --sample FILE
 Groups: pictures, error_box, titles, keys, resize. Windows are found with xdotool, keys are
 typed with it, and screenshots (ImageMagick's import) are compared pixel by pixel with the
-core's own rendering of the same scene (render_scene); the error box's text is read by OCR
+core's own rendering of the same scene (nevrikplot-render); the error box's text is read by OCR
 (tesseract), its window properties by xprop.
 """
-import argparse
 import faulthandler
 import os
 import random
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import screen  # noqa: E402
-from screen import Failure, Picture, start_xvfb  # noqa: E402
+from screen import Display, Failure, Picture, expect, poll, rendering, run_group  # noqa: E402
 
 BACKGROUND = bytes((192, 192, 192))  # FLTK's button face
 RED = bytes((255, 0, 0))
 FORM_GEOMETRY = (192, 114, 514, 520)  # client area on a screen without a window manager
-IMAGE_LEFT, IMAGE_TOP, IMAGE_SIZE = 8, 8, 500
 TIMEOUT = 30.0  # generous: the sanitizer build starts slowly
-
-
-def poll(what, probe, timeout=TIMEOUT):
-    return screen.poll(what, probe, timeout)
-
-
-def client_area(width, height, picture):
-    """What a form's client area of this size must show: background, and the picture (if any)
-    unscaled at the image control's place, clipped to the client area."""
-    area = Picture.filled(width, height, BACKGROUND)
-    return area.paste(picture, IMAGE_LEFT, IMAGE_TOP) if picture else area
-
-
-class XServer:
-    """A private Xvfb without a window manager, on a display it chooses itself."""
-
-    def __enter__(self):
-        self.process, display = start_xvfb("1280x1024x24", TIMEOUT)
-        self.env = dict(os.environ, DISPLAY=display)
-        return self
-
-    def __exit__(self, *exc):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-
-    def run(self, *command, check=True):
-        try:
-            result = subprocess.run(command, env=self.env, capture_output=True, text=True,
-                                    timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{' '.join(command)} did not finish")
-        if check and result.returncode != 0:
-            raise Failure(f"{' '.join(command)} failed: {result.stderr.strip()}")
-        return result.stdout
-
-    def windows(self, name, visible=True):
-        """The ids of the windows named exactly `name`."""
-        options = ["--onlyvisible"] if visible else []
-        return self.run("xdotool", "search", *options, "--name", f"^{name}$", check=False).split()
-
-    def wait_window(self, name):
-        return poll(f'a visible window "{name}"', lambda: self.windows(name))[0]
-
-    def geometry(self, window):
-        fields = dict(line.split("=") for line in
-                      self.run("xdotool", "getwindowgeometry", "--shell", window).split())
-        return tuple(int(fields[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
-
-    def screenshot(self, window):
-        data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=self.env,
-                              capture_output=True, check=True, timeout=TIMEOUT).stdout
-        return Picture.from_ppm(data)
-
-    def type_key(self, window, key):
-        self.run("xdotool", "windowfocus", "--sync", window)
-        self.run("xdotool", "key", key)
-
-    def wait_showing(self, window, expected):
-        """Waits until the window shows exactly `expected` (it may still be painting)."""
-        difference = []
-
-        def shows():
-            difference[:] = [expected.first_difference(self.screenshot(window))]
-            return difference[0] is None
-
-        try:
-            poll("the window's content", shows)
-        except Failure:
-            raise Failure(f"window content differs: {difference[0]}")
-
-
-class Viewer:
-    def __init__(self, x, executable, args=(), cwd=None, argv0=None):
-        """argv0: the program path as started, when not `executable` itself."""
-        self.process = subprocess.Popen([executable if argv0 is None else argv0, *args],
-                                        executable=executable, cwd=cwd, env=x.env)
-
-    def expect_exit_zero(self, why):
-        try:
-            code = self.process.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"the viewer did not end after {why}")
-        if code != 0:
-            raise Failure(f"the viewer ended with status {code} after {why}")
-
-    def expect_running(self, why, seconds=0.5):
-        try:
-            code = self.process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            return
-        raise Failure(f"the viewer ended (status {code}) after {why}")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+SETTLE = 0.5  # how long the viewer must keep running after keys it ignores
 
 
 class Suite:
     def __init__(self, args, workdir):
-        self.args, self.workdir = args, workdir
+        self.args, self.workdir, self.x = args, workdir, Display(TIMEOUT)
 
     def path(self, name):
         return os.path.join(self.workdir, name)
@@ -140,10 +37,12 @@ class Suite:
         return self.path(name)
 
     def rendering(self, scene):
-        out = self.path(os.path.basename(scene) + ".ppm")
-        subprocess.run([self.args.render, scene, out], check=True)
-        with open(out, "rb") as f:
-            return Picture.from_ppm(f.read())
+        return rendering(self.args.render, scene, self.workdir, TIMEOUT)
+
+    def start(self, executable, *args, cwd=None, argv0=None, **env):
+        """The viewer started from `executable`; argv0: its path as started, when not that."""
+        return self.x.start(executable if argv0 is None else argv0, *args, executable=executable,
+                            cwd=cwd, **env)
 
     def viewer_named(self, name):
         """A copy of the viewer under another file name, for its title."""
@@ -152,11 +51,19 @@ class Suite:
         shutil.copy(self.args.viewer, os.path.join(directory, name))
         return os.path.join(directory, name)
 
-    def start_on_sample(self, x):
-        viewer = Viewer(x, self.args.viewer, [self.args.sample])
-        window = x.wait_window("Form1")
-        x.wait_showing(window, client_area(*FORM_GEOMETRY[2:], self.rendering(self.args.sample)))
-        return viewer, window
+    def wait_showing(self, window, picture, size=FORM_GEOMETRY[2:]):
+        """Waits until the window's client area of `size` shows the picture (None: none)."""
+        self.x.wait_showing(lambda: self.x.screenshot(window),
+                            Picture.client_area(*size, BACKGROUND, picture))
+
+    def start_on_sample(self):
+        return self.start(self.args.viewer, self.args.sample)
+
+    def sample_window(self, viewer):
+        """Form1 of a viewer started on the sample, once it shows the sample's picture."""
+        window = self.x.wait_window("Form1", viewer)
+        self.wait_showing(window, self.rendering(self.args.sample))
+        return window
 
 
 def many_segments_scene():
@@ -180,21 +87,17 @@ def test_pictures(suite, x):
     quoted_exe = shutil.copy(viewer_exe, quoted_dir)
     for name, text in scenes.items():
         scene = suite.scene_file(name.replace(" ", "_") + ".in", text)
-        viewer = Viewer(x, quoted_exe if name == "tie" else viewer_exe, [scene])
-        try:
-            window = x.wait_window("Form1")
-            if x.geometry(window) != FORM_GEOMETRY:
-                raise Failure(f"{name}: geometry {x.geometry(window)}, expected {FORM_GEOMETRY}")
+        with suite.start(quoted_exe if name == "tie" else viewer_exe, scene) as viewer:
+            window = x.wait_window("Form1", viewer)
+            expect(f"{name}: geometry", x.geometry(window), FORM_GEOMETRY)
             if window not in x.run("xdotool", "search", "--classname", "^Nevrik-view$").split():
                 raise Failure(f"{name}: the window's class is not the title")
             try:
-                x.wait_showing(window, client_area(*FORM_GEOMETRY[2:], suite.rendering(scene)))
+                suite.wait_showing(window, suite.rendering(scene))
             except Failure as e:
                 raise Failure(f"{name}: {e}")
             x.type_key(window, "x")
             viewer.expect_exit_zero(f"{name}: a typed key")
-        finally:
-            viewer.stop()
 
 
 def shows_stop_icon(box):
@@ -225,7 +128,7 @@ def read_error_box(x, box, text):
                 any(word == "OK" for word, *_ in read))
 
     try:
-        poll(f'an error box reading "{text}" with the stop icon and OK', readable)
+        poll(f'an error box reading "{text}" with the stop icon and OK', readable, TIMEOUT)
     except Failure:
         raise Failure(f"the error box reads {[word for word, *_ in read]}, expected {text!r}")
     _, left, top, width, height = next(word for word in read if word[0] == "OK")
@@ -263,25 +166,22 @@ def test_error_box(suite, x):
         os.makedirs(cwd)
         if scene is not None:
             suite.scene_file(os.path.join(cwd, "nevrik.in"), scene)
-        viewer = Viewer(x, viewer_exe, cwd=cwd)  # no argument: nevrik.in
-        try:
-            box = x.wait_window("Myview")
+        with suite.start(viewer_exe, cwd=cwd) as viewer:  # no argument: nevrik.in
+            box = x.wait_window("Myview", viewer)
             if x.windows("Form1", visible=False):
                 raise Failure("Form1 exists while the error box is up")
             ok = read_error_box(x, box, text)
             x.type_key(box, "a")
-            viewer.expect_running("a key typed into the error box")
+            viewer.expect_running("a key typed into the error box", SETTLE)
             if not x.windows("Myview"):
                 raise Failure("a letter dismissed the error box")
             dismiss(box, ok)
-            window = x.wait_window("Form1")
+            window = x.wait_window("Form1", viewer)
             if x.windows("Myview"):
                 raise Failure(f"the error box is still up after {how}")
-            x.wait_showing(window, client_area(*FORM_GEOMETRY[2:], None))
+            suite.wait_showing(window, None)
             x.type_key(window, "q")
             viewer.expect_exit_zero(f"dismissing the box with {how} and typing a key")
-        finally:
-            viewer.stop()
 
 
 def test_titles(suite, x):
@@ -297,28 +197,19 @@ def test_titles(suite, x):
                {"PATH": os.path.dirname(link) + os.pathsep + x.env["PATH"]}, "Myview"),
               ("an empty program path", copy, "", {}, "Nevrik-view")]  # the executable's name
     for how, executable, argv0, env, title in starts:
-        saved_env, x.env = x.env, dict(x.env, **env)
-        try:
-            viewer = Viewer(x, executable, cwd=cwd, argv0=argv0)
-        finally:
-            x.env = saved_env
-        try:
-            box = x.wait_window(title)
+        with suite.start(executable, cwd=cwd, argv0=argv0, **env) as viewer:
+            box = x.wait_window(title, viewer)
             read_error_box(x, box, "File not found.")
             if properties(x, box, "WM_CLASS").get("WM_CLASS") != [title, title]:
                 raise Failure(f"{how}: the error box's class is not {title!r}")
             x.type_key(box, "Return")
-            window = x.wait_window("Form1")
+            window = x.wait_window("Form1", viewer)
             names = ["WM_NAME", "_NET_WM_NAME", "WM_ICON_NAME", "_NET_WM_ICON_NAME", "WM_CLASS"]
             expected = {"WM_NAME": ["Form1"], "_NET_WM_NAME": ["Form1"], "WM_ICON_NAME": [title],
                         "_NET_WM_ICON_NAME": [title], "WM_CLASS": [title, title]}
-            found = properties(x, window, *names)
-            if found != expected:
-                raise Failure(f"{how}: Form1's properties are {found}, expected {expected}")
+            expect(f"{how}: Form1's properties", properties(x, window, *names), expected)
             x.type_key(window, "q")
             viewer.expect_exit_zero(f"{how}: a typed key")
-        finally:
-            viewer.stop()
 
 
 def test_keys(suite, x):
@@ -330,52 +221,45 @@ def test_keys(suite, x):
               "F5", "Home", "End", "Prior", "Next", "Insert", "Shift_L", "Control_L", "Alt_L",
               "Menu"]
     for key in typed + ["WM_DELETE_WINDOW"]:
-        viewer, window = suite.start_on_sample(x)
-        try:
+        with suite.start_on_sample() as viewer:
+            window = suite.sample_window(viewer)
             x.run("xdotool", "windowfocus", "--sync", window)
             x.run("xdotool", "key", *silent)
-            viewer.expect_running("keys that type nothing")
+            viewer.expect_running("keys that type nothing", SETTLE)
             if key in typed:
                 x.type_key(window, key)
             else:
                 x.run(suite.args.wm_delete, window)
             viewer.expect_exit_zero(key)
-        finally:
-            viewer.stop()
 
 
 def test_resize(suite, x):
     """Resizing moves nothing: the picture stays at (8, 8), more or less background shows."""
-    viewer, window = suite.start_on_sample(x)
-    try:
+    with suite.start_on_sample() as viewer:
+        window = suite.sample_window(viewer)
         picture = suite.rendering(suite.args.sample)
         for width, height in [(900, 800), (300, 200), (514, 520)]:
             x.run("xdotool", "windowsize", "--sync", window, str(width), str(height))
-            poll(f"size {width}x{height}", lambda: x.geometry(window)[2:] == (width, height))
-            x.wait_showing(window, client_area(width, height, picture))
+            poll(f"size {width}x{height}", lambda: x.geometry(window)[2:] == (width, height),
+                 TIMEOUT)
+            suite.wait_showing(window, picture, (width, height))
         x.type_key(window, "x")
         viewer.expect_exit_zero("a typed key")
-    finally:
-        viewer.stop()
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("group", choices=["pictures", "error_box", "titles", "keys", "resize"])
-    parser.add_argument("--viewer", required=True)
-    parser.add_argument("--render", required=True)
-    parser.add_argument("--wm-delete", required=True)
-    parser.add_argument("--sample", required=True)
-    args = parser.parse_args()
     faulthandler.dump_traceback_later(8 * TIMEOUT, exit=True)  # a hang shows where it is
-    with tempfile.TemporaryDirectory() as workdir, XServer() as x:
-        try:
-            globals()["test_" + args.group](Suite(args, workdir), x)
-        except Failure as e:
-            print(f"FAIL {args.group}: {e}", file=sys.stderr)
-            return 1
-    print(f"ok {args.group}")
-    return 0
+    tests = {"pictures": test_pictures, "error_box": test_error_box, "titles": test_titles,
+             "keys": test_keys, "resize": test_resize}
+
+    def group(test):
+        def run(args, workdir):
+            suite = Suite(args, workdir)
+            test(suite, suite.x)
+        return run
+
+    return run_group({name: group(test) for name, test in tests.items()},
+                     required=["--viewer", "--render", "--wm-delete", "--sample"])
 
 
 if __name__ == "__main__":

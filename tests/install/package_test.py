@@ -1,34 +1,29 @@
 #!/usr/bin/env python3
 """The programs as a user installs them, each group in a fresh temporary folder.
 
-Usage: package_test.py GROUP --sample FILE --build DIR [--cmake EXE] [--cpack EXE] [--objdump EXE]
+Usage: [tools/with-xvfb.sh] package_test.py GROUP --sample FILE --build DIR [--cmake EXE]
+           [--cpack EXE] [--objdump EXE]
 Groups: prefix (`cmake --install --prefix`), deb (the Debian package, unpacked with dpkg-deb),
 zip (the Windows ZIP: its files, and the executable's imports). The installed viewer must show
-the installed renderer's picture of the sample on a private Xvfb and end on a key; the installed
-`last` must write the running sums.
+the installed renderer's picture of the sample on the display (a private Xvfb: the first two
+groups run under tools/with-xvfb.sh) and end on a key; the installed `last` must write the
+running sums.
 """
-import argparse
+import functools
 import glob
 import os
-import subprocess
 import sys
-import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from screen import Failure, Picture, poll, start_xvfb  # noqa: E402
+import screen  # noqa: E402
+from screen import IMAGE_LEFT, IMAGE_TOP, Display, Failure, rendering, run_group  # noqa: E402
 
 TIMEOUT = 30.0
-IMAGE = (8, 8, 500, 500)  # the image control in the window's client area
+IMAGE = (IMAGE_LEFT, IMAGE_TOP, 500, 500)  # the image control in the window's client area
 # What Windows itself provides; anything else would have to ship beside the executable.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
-
-
-def run(*command, **kwargs):
-    result = subprocess.run(command, capture_output=True, text=True, timeout=TIMEOUT, **kwargs)
-    if result.returncode != 0:
-        raise Failure(f"{' '.join(command)} failed: {result.stdout}{result.stderr}")
-    return result.stdout
+run = functools.partial(screen.run, timeout=TIMEOUT)
 
 
 def expect_files(root, expected, absent=()):
@@ -53,38 +48,13 @@ def check_last(last, work):
 
 def check_viewer(viewer, render, sample, work):
     """The window shows the renderer's picture of the sample; a typed key ends it with 0."""
-    picture_file = os.path.join(work, "sample.ppm")
-    run(render, sample, picture_file)
-    with open(picture_file, "rb") as f:
-        expected = Picture.from_ppm(f.read())
-    xvfb, display = start_xvfb("1024x768x24", TIMEOUT)
-    env = dict(os.environ, DISPLAY=display)
-    process = subprocess.Popen([viewer, sample], env=env)
-    try:
-        def window_or_exit():  # xdotool search fails while there is no such window
-            if process.poll() is not None:
-                return True
-            return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Form1$"],
-                                  env=env, capture_output=True, text=True).stdout.split()
-        found = poll(f"the window of {viewer}", window_or_exit, TIMEOUT)
-        if process.poll() is not None:
-            raise Failure(f"{viewer} ended with status {process.returncode} before its window")
-        window_id = found[0]
-
-        def shows():
-            shot = subprocess.run(["import", "-window", window_id, "-depth", "8", "ppm:-"],
-                                  env=env, capture_output=True, timeout=TIMEOUT).stdout
-            return shot and Picture.from_ppm(shot).crop(*IMAGE).first_difference(expected) is None
-        poll("the sample's picture in the window", shows, TIMEOUT)
-        run("xdotool", "windowfocus", "--sync", window_id, "key", "q", env=env)
-        if process.wait(timeout=TIMEOUT) != 0:
-            raise Failure(f"{viewer} ended with status {process.returncode} after a key")
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-        xvfb.terminate()
-        xvfb.wait()
+    expected = rendering(render, sample, work, TIMEOUT)
+    x = Display(TIMEOUT)
+    with x.start(viewer, sample) as process:
+        window = x.wait_window("Form1", process)
+        x.wait_showing(lambda: x.screenshot(window).crop(*IMAGE), expected)
+        x.type_key(window, "q")
+        process.expect_exit_zero("a key")
 
 
 def test_prefix(args, work):
@@ -137,22 +107,8 @@ def test_zip(args, work):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("group", choices=["prefix", "deb", "zip"])
-    parser.add_argument("--sample", required=True)
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--cmake")
-    parser.add_argument("--cpack")
-    parser.add_argument("--objdump")
-    args = parser.parse_args()
-    with tempfile.TemporaryDirectory() as work:
-        try:
-            globals()["test_" + args.group](args, work)
-        except Failure as e:
-            print(f"FAIL {args.group}: {e}", file=sys.stderr)
-            return 1
-    print(f"ok {args.group}")
-    return 0
+    return run_group({"prefix": test_prefix, "deb": test_deb, "zip": test_zip},
+                     required=["--sample", "--build"], optional=["--cmake", "--cpack", "--objdump"])
 
 
 if __name__ == "__main__":

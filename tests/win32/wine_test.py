@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Windows programs under Wine, each group on its own Xvfb display.
 
-Usage: wine_test.py GROUP --prefix DIR --windows-build DIR [--render EXE]
+Usage: tools/with-xvfb.sh wine_test.py GROUP --prefix DIR --windows-build DIR [--render EXE]
 Groups:
   prefix       makes a fresh Wine prefix in DIR (the other groups need it)
   pictures     the viewer shows the core's rendering of a scene pixel for pixel, unscaled at
@@ -16,71 +16,43 @@ Groups:
   gdi          the real GDI and our canvas draw the same pixels
 The groups share the prefix's wineserver, so they must not run at the same time.
 """
-import argparse
 import os
 import random
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import screen  # noqa: E402
-from screen import Failure, Picture, start_xvfb  # noqa: E402
+from screen import Display, Failure, Picture, expect, facts, poll, rendering, run_group  # noqa
 
 TIMEOUT = 60.0  # generous: Wine starts slowly on a loaded machine
-IMAGE_LEFT, IMAGE_TOP = 8, 8
+SHOWING = 15.0  # for the window's content and state, once the window is up
+SETTLE = 1.5  # how long the viewer must keep running after keys it ignores
 FORM_RECT = "192,114,522,547"
 
 
-def poll(what, probe, timeout=TIMEOUT):
-    return screen.poll(what, probe, timeout)
-
-
-class WineSession:
-    """A private Xvfb (no window manager) and the Wine prefix; stops both at the end."""
+class WineSession(Display):
+    """The Wine prefix on the display, run from workdir; stops the prefix's programs at the end."""
 
     def __init__(self, prefix, workdir):
-        self.prefix, self.workdir = prefix, workdir
+        # No Mono or Gecko: nothing here needs them, and their installers would ask to download.
+        super().__init__(TIMEOUT, cwd=workdir, WINEPREFIX=prefix, WINEARCH="win64",
+                         WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.workdir = workdir
 
     def __enter__(self):
-        self.xvfb, display = start_xvfb("1024x768x24", TIMEOUT)
-        # No Mono or Gecko: nothing here needs them, and their installers would ask to download.
-        self.env = dict(os.environ, DISPLAY=display, WINEPREFIX=self.prefix,
-                        WINEARCH="win64", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         return self
 
     def __exit__(self, *exc):
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
-        self.xvfb.terminate()
-        self.xvfb.wait()
-
-    def run(self, *command, check=True):
-        # Output goes to a file, not a pipe: Wine's helper processes inherit it and may keep a
-        # pipe open long after the command has ended.
-        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
-            code = subprocess.run(command, env=self.env, cwd=self.workdir, stdout=out,
-                                  stderr=err, timeout=TIMEOUT).returncode
-            out.seek(0)
-            err.seek(0)
-            output = out.read()
-            if check and code != 0:
-                raise Failure(f"{' '.join(command)} ended with {code}: {output.strip()} "
-                              f"{err.read().strip()}")
-            return output
 
     def wine(self, exe, *args, check=True):
         return self.run("wine", exe, *args, check=check)
 
     def start(self, exe, *args):
-        return subprocess.Popen(["wine", exe, *args], env=self.env, cwd=self.workdir)
-
-    def screen(self):
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
-                              capture_output=True, check=True).stdout
-        return Picture.from_ppm(data)
+        return super().start("wine", exe, *args)
 
     def type_keys(self, at, *keys):
         """Types with the pointer over `at` (x, y): without a window manager, keys go to the
@@ -88,55 +60,15 @@ class WineSession:
         self.run("xdotool", "mousemove", str(at[0]), str(at[1]))
         self.run("xdotool", "key", "--delay", "50", *keys)
 
-    def wait_showing(self, area, expected):
-        """Waits until the screen's `area` (x, y, width, height) shows exactly `expected`."""
-        difference = []
-
-        def shows():
-            difference[:] = [expected.first_difference(self.screen().crop(*area))]
-            return difference[0] is None
-
-        try:
-            poll("the window's content", shows, timeout=15)
-        except Failure:
-            raise Failure(f"window content differs: {difference[0]}")
-
-
-def facts(output):
-    """A probe's key=value lines as a dict."""
-    return dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
-
 
 def numbers(text):
     return tuple(int(n) for n in text.split(","))
-
-
-def expect(what, actual, wanted):
-    if actual != wanted:
-        raise Failure(f"{what}: {actual!r}, expected {wanted!r}")
 
 
 def expect_application_window(what, window, title):
     expect(f"the caption of {what}'s owner", window.get("owner.caption"), title)
     expect(f"the process of {what}'s owner", window.get("owner.process"), "same")
     expect(f"the taskbar button of {what}'s owner", window.get("owner.taskbar"), "yes")
-
-
-def expect_exit_zero(viewer, why):
-    try:
-        code = viewer.wait(timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        viewer.kill()
-        raise Failure(f"the viewer did not end after {why}")
-    expect(f"exit code after {why}", code, 0)
-
-
-def expect_running(viewer, why):
-    try:
-        code = viewer.wait(timeout=1.5)
-    except subprocess.TimeoutExpired:
-        return
-    raise Failure(f"the viewer ended (exit code {code}) after {why}")
 
 
 class Suite:
@@ -171,17 +103,13 @@ class Suite:
 
     def expect_client(self, client, picture):
         """The client area shows the background, and the picture (if any) at (8, 8)."""
-        expected = Picture.filled(client[2], client[3], self.background())
-        if picture is not None:
-            expected = expected.paste(picture, IMAGE_LEFT, IMAGE_TOP)
-        self.session.wait_showing(client, expected)
+        expected = Picture.client_area(client[2], client[3], self.background(), picture)
+        self.session.wait_showing(lambda: self.session.screenshot().crop(*client), expected,
+                                  SHOWING)
 
     def rendering(self, scene):
-        out = os.path.join(self.session.workdir, scene + ".ppm")
-        subprocess.run([self.args.render, os.path.join(self.session.workdir, scene), out],
-                       check=True)
-        with open(out, "rb") as f:
-            return Picture.from_ppm(f.read())
+        workdir = self.session.workdir
+        return rendering(self.args.render, os.path.join(workdir, scene), workdir, TIMEOUT)
 
     def pictures(self):
         rng = random.Random(5)
@@ -209,7 +137,7 @@ class Suite:
                 time.sleep(0.5)
                 self.expect_client(client, picture)
             self.session.type_keys((client[0] + 250, client[1] + 250), "q")
-            expect_exit_zero(viewer, f"typing q in {name}")
+            viewer.expect_exit_zero(f"typing q in {name}")
         # Typed at cmd, the line is as typed: no quotes around the program. `cmd /c` with a quoted
         # name would get it as \"a scene.in\" from Wine's argv quoting; a batch file gets it as is.
         shutil.copy(self.viewer, os.path.join(self.session.workdir, "nevrikplot.exe"))
@@ -221,7 +149,7 @@ class Suite:
             _, client = self.form()
             self.expect_client(client, self.rendering(scene))
             self.session.type_keys((client[0] + 250, client[1] + 250), "q")
-            expect_exit_zero(viewer, f"typing q in {line}")
+            viewer.expect_exit_zero(f"typing q in {line}")
 
     def error_box(self):
         # The title comes from the executable's name; no argument reads the missing nevrik.in.
@@ -242,7 +170,7 @@ class Suite:
             expect("a form before the box is dismissed", box.get("form"), "none")
             expect_application_window("the box", box, title)
             left, top, width, height = numbers(box["rect"])
-            shown = self.session.screen().crop(left, top, width, height)
+            shown = self.session.screenshot().crop(left, top, width, height)
             reddish = shown.count(lambda p: p[0] > 180 and p[1] < 90 and p[2] < 90)
             if reddish < 50:
                 raise Failure(f"no stop icon in the box: {reddish} red pixels")
@@ -251,7 +179,7 @@ class Suite:
             expect("the form's owner", form.get("owner"), box.get("owner"))
             self.expect_client(client, None)
             self.session.type_keys((client[0] + 250, client[1] + 250), "alt+F4")
-            expect_exit_zero(viewer, "closing the window")
+            viewer.expect_exit_zero("closing the window")
 
     def taskbar(self):
         self.write("empty.in", "")
@@ -264,13 +192,13 @@ class Suite:
             if ending == "close":
                 # The button's Close, with the form hidden, ends the program as closing it does.
                 self.send("owner", "close")
-                expect_exit_zero(viewer, "closing from the taskbar button")
+                viewer.expect_exit_zero("closing from the taskbar button")
                 continue
             self.send("owner", "restore")
             self.wait_state("restored", {"shown": "yes", "iconic": "no", "owner.iconic": "no"})
             self.expect_client(client, picture)
             self.session.type_keys((client[0] + 250, client[1] + 250), "alt+F4")
-            expect_exit_zero(viewer, "Alt+F4 on the restored window")
+            viewer.expect_exit_zero("Alt+F4 on the restored window")
 
     def send(self, target, command):
         """What the minimise box (target form) or the taskbar button (target owner) sends."""
@@ -284,7 +212,7 @@ class Suite:
             return all(state.get(key) == value for key, value in wanted.items())
 
         try:
-            poll(f"the form {what}", reached, timeout=15)
+            poll(f"the form {what}", reached, SHOWING)
         except Failure:
             raise Failure(f"the form not {what}: {state}, expected {wanted}")
 
@@ -305,9 +233,9 @@ class Suite:
             middle = (client[0] + 250, client[1] + 250)
             if index == 0:
                 self.session.type_keys(middle, "Left", "Right", "Up", "Down", "shift", "F5")
-                expect_running(viewer, "keys that type no character")
+                viewer.expect_running("keys that type no character", SETTLE)
             self.session.type_keys(middle, key)
-            expect_exit_zero(viewer, f"typing {key}")
+            viewer.expect_exit_zero(f"typing {key}")
 
     def error_codes(self):
         os.makedirs(os.path.join(self.session.workdir, "folder"), exist_ok=True)
@@ -328,32 +256,26 @@ class Suite:
         print(self.session.wine(self.gdi_oracle, "1", "1000").strip())
 
 
-def make_prefix(prefix):
-    shutil.rmtree(prefix, ignore_errors=True)
-    os.makedirs(os.path.dirname(prefix) or ".", exist_ok=True)
-    with WineSession(prefix, ".") as session:
+def make_prefix(args, workdir):
+    shutil.rmtree(args.prefix, ignore_errors=True)
+    os.makedirs(os.path.dirname(args.prefix) or ".", exist_ok=True)
+    with WineSession(args.prefix, workdir) as session:
         session.run("wineboot", "--init")
         session.run("wineserver", "-w")
 
 
+def in_session(test):
+    def run(args, workdir):
+        with WineSession(args.prefix, workdir) as session:
+            test(Suite(args, session))
+    return run
+
+
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("group", choices=["prefix", "pictures", "error_box", "taskbar",
-                                          "manifest", "keys", "error_codes", "gdi"])
-    parser.add_argument("--prefix", required=True)
-    parser.add_argument("--windows-build", required=True)
-    parser.add_argument("--render")
-    args = parser.parse_args()
-    try:
-        if args.group == "prefix":
-            make_prefix(args.prefix)
-            return 0
-        with tempfile.TemporaryDirectory() as workdir, WineSession(args.prefix, workdir) as s:
-            getattr(Suite(args, s), args.group)()
-    except (Failure, subprocess.SubprocessError) as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    return 0
+    groups = ["pictures", "error_box", "taskbar", "manifest", "keys", "error_codes", "gdi"]
+    return run_group({"prefix": make_prefix,
+                      **{group: in_session(getattr(Suite, group)) for group in groups}},
+                     required=["--prefix", "--windows-build"], optional=["--render"])
 
 
 if __name__ == "__main__":
