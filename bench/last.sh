@@ -48,7 +48,7 @@ microseconds() {
   rm -f tobrex.out copy.in copy.out
   sync
   local start=$EPOCHREALTIME
-  run_peer "$1" >/dev/null 2>&1
+  run_peer "$1" >/dev/null 2>&1 || { echo "bench/last.sh: $1 failed" >&2; exit 1; }
   local end=$EPOCHREALTIME
   echo $((${end/./} - ${start/./}))
 }
@@ -65,7 +65,8 @@ for input in a b; do
   for ((round = 0; round < repeat; round++)); do
     for ((i = 0; i < ${#peers[@]}; i++)); do
       peer=${peers[(i + round) % ${#peers[@]}]}
-      echo "$round $peer $(microseconds "$peer")"
+      us=$(microseconds "$peer")  # a failed peer ends the benchmark here
+      echo "$round $peer $us"
     done
   done >"$samples"
   echo

@@ -47,7 +47,7 @@ constexpr bool IsDigit(unsigned char c) { return static_cast<unsigned>(c - '0') 
 // One extraction, fed a byte at a time so that a token may span any number of refills: white
 // space skipped, an optional sign, then decimal digits up to the first other byte. A number
 // outside the signed 64-bit range fails. This is the whole definition of the input's syntax;
-// the block scanner in Run() is a shortcut for plain tokens and must agree with it.
+// the block scanner, ScanBlocks, is a shortcut for plain tokens and must agree with it.
 class Extraction {
  public:
   enum class Step { kConsumed, kNumber, kFailed };
@@ -361,7 +361,7 @@ class Writer {
     const std::size_t newline = sent.rfind('\n');
     const off_t whole = written_ + (newline == sent.npos ? 0 : newline + 1);
     if (whole == written_ + static_cast<off_t>(sent.size())) return;
-    if (ftruncate(fd_, whole) != 0) return;
+    if (ftruncate(fd_, whole) != 0) return;  // a device or a pipe, which keeps what it got
   }
 
   int fd_;
@@ -451,7 +451,9 @@ int main() {
   struct stat in_stat, out_stat;
   if (fstat(in, &in_stat) != 0) return Fail("read", kInputName, errno);
   if (fstat(out, &out_stat) != 0) return Fail("create", kOutputName, errno);
-  if (in_stat.st_dev == out_stat.st_dev && in_stat.st_ino == out_stat.st_ino) {
+  // Only a regular file is lost by being both; a device such as /dev/null may well be.
+  if (S_ISREG(out_stat.st_mode) && in_stat.st_dev == out_stat.st_dev &&
+      in_stat.st_ino == out_stat.st_ino) {
     std::fprintf(stderr, "last: %s is the same file as %s\n", kOutputName, kInputName);
     return 1;
   }

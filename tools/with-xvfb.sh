@@ -28,6 +28,10 @@ if [ -z "$number" ]; then
   exit 1
 fi
 export DISPLAY=:$number
+# In the background, so that a signal to this script ends the command too, not Xvfb alone.
+"$@" <&0 &
+command_pid=$!
+trap 'kill "$command_pid" 2>/dev/null; exit 143' TERM INT HUP
 status=0
-"$@" || status=$?
+wait "$command_pid" || status=$?
 exit "$status"

@@ -373,8 +373,10 @@ TEST(LastTest, RefusedRunsLeaveBothFilesAlone) {
 // With descriptors 1 and 2 closed, the files would take them and the refusal's message would
 // be written into tobrex.in.
 TEST(LastTest, ClosedStandardDescriptorsNeverReceiveAMessage) {
-  for (const std::vector<int>& closed : {std::vector<int>{1, 2}, std::vector<int>{0, 1, 2}}) {
-    const std::string label = "closed " + std::to_string(closed.size());
+  // Unguarded, the output would take descriptor 2 in both cases, and the refusal would land in it.
+  for (const std::vector<int>& closed : {std::vector<int>{1, 2}, std::vector<int>{0, 2}}) {
+    std::string label = "closed";
+    for (const int fd : closed) label += " " + std::to_string(fd);
     ScratchDir linked;
     WriteFile(linked / "tobrex.in", "1 2 3");
     fs::create_hard_link(linked / "tobrex.in", linked / "tobrex.out");
@@ -408,6 +410,13 @@ TEST(LastTest, PipesAndDevicesStillWork) {
   WriteFile(null_output / "tobrex.in", "1 2 3");
   fs::create_symlink("/dev/null", null_output / "tobrex.out");
   run = RunProgram(LAST_PROGRAM, null_output.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error_output, "");
+
+  ScratchDir null_both;  // one device at both ends loses nothing
+  fs::create_symlink("/dev/null", null_both / "tobrex.in");
+  fs::create_symlink("/dev/null", null_both / "tobrex.out");
+  run = RunProgram(LAST_PROGRAM, null_both.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.error_output, "");
 }
@@ -464,14 +473,20 @@ TEST(LastTest, FullDiskIsReported) {
 TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
   std::string many;
   for (int i = 0; i < 300000; ++i) many += "1234567 ";
-  const std::string many_lines = Expected(many).substr(0, 100000);
+  // The whole lines of the output's first `size` bytes.
+  const auto whole_lines = [&many](std::size_t size) {
+    const std::string start = Expected(many).substr(0, size);
+    return start.substr(0, start.rfind('\n') + 1);
+  };
+  static_assert(last::kWriteBufferSize < 1500000);
   struct Case {
     std::string input;
     rlim_t limit;
     std::string output;
   };
   const Case cases[] = {
-      {many, 100000, many_lines.substr(0, many_lines.rfind('\n') + 1)},  // in the first buffer
+      {many, 100000, whole_lines(100000)},    // in the first buffer
+      {many, 1500000, whole_lines(1500000)},  // after a buffer was written whole
       {"1 2 3", 5, "0\n1\n"},                                            // in the total's line
       {"1 2 3", 6, "0\n1\n3\n"},                                        // before the total
       {"1 2 3", 7, "0\n1\n3\n6"},                                       // all of it fits
