@@ -11,6 +11,14 @@ import time
 
 IMAGE_LEFT, IMAGE_TOP = 8, 8  # the image control in a form's client area
 
+# Keys as xdotool names them: those that type a character on Windows (WM_CHAR), which end the
+# viewer, and those that type none, which must not. Both builds are tested with the same keys.
+TYPED_KEYS = ["a", "shift+a", "7", "comma", "shift+1", "space", "Return", "KP_Enter", "Escape",
+              "BackSpace", "Tab", "ctrl+c", "ctrl+bracketleft"]
+SILENT_KEYS = ["Delete", "alt+x", "alt+Return", "alt+Escape", "Left", "Right", "Up", "Down", "F1",
+               "F5", "Home", "End", "Prior", "Next", "Insert", "Shift_L", "Control_L", "Alt_L",
+               "Menu", "ctrl+Tab"]
+
 
 class Failure(Exception):
     pass

@@ -66,7 +66,7 @@ RasterCanvas::SettledTiles::SettledTiles(int width, int height)
       unsettled_sums_(static_cast<size_t>(columns_ + 1) * (rows_ + 1)) {}
 
 // Inline, as it is the check of every line.
-inline bool RasterCanvas::SettledTiles::Cover(TColor color, int64_t left, int64_t top,
+inline bool RasterCanvas::SettledTiles::AllOf(TColor color, int64_t left, int64_t top,
                                               int64_t right, int64_t bottom) {
   if (color != color_) {
     std::fill(settled_.begin(), settled_.end(), 0);
@@ -157,7 +157,7 @@ void RasterCanvas::LineTo(int x, int y) {
   x_ = x;
   y_ = y;
   if (steps.major == 0 || box_left > box_right || box_top > box_bottom) return;
-  if (tiles_.Cover(pen_color_, box_left, box_top, box_right, box_bottom)) return;
+  if (tiles_.AllOf(pen_color_, box_left, box_top, box_right, box_bottom)) return;
   const TColor color = pen_color_;  // a local: the stores below could alias the member
   // Pixels as indices into pixels_; a step along either axis is a fixed stride.
   const int64_t major_stride = x_major ? major.step : major.step * int64_t{width_};

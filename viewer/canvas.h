@@ -60,7 +60,7 @@ class RasterCanvas final : public Canvas {
     SettledTiles(int width, int height);
     // Whether every pixel of the box is known to be `color`. Asking about another colour than
     // the last one forgets every tile.
-    bool Cover(TColor color, int64_t left, int64_t top, int64_t right, int64_t bottom);
+    bool AllOf(TColor color, int64_t left, int64_t top, int64_t right, int64_t bottom);
     // Up to `count` pixels were set to the last colour asked about; after a picture's worth of
     // them the unsettled tiles of `pixels` are checked again.
     void Wrote(int64_t count, const std::vector<TColor>& pixels);

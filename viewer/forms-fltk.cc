@@ -27,13 +27,22 @@ std::optional<char> TypedCharacter(int key, int state, const char* text) {
     case FL_BackSpace:
       return ctrl ? '\x7f' : '\b';
     case FL_Tab:
+      if (ctrl) return std::nullopt;
       return '\t';
   }
   // FLTK's other keys from 0xff00 on type nothing, but for the keypad's.
   if (key >= 0xff00 && !(key >= FL_KP && key <= FL_KP_Last)) return std::nullopt;
   if (ctrl) {
     if (key >= 'a' && key <= 'z') return static_cast<char>(key - 'a' + 1);
+    // The other control characters of the US layout, which the test displays use.
+    const bool shift = state & FL_SHIFT;
     if (key == ' ') return ' ';
+    if (!shift && key == '[') return '\x1b';
+    if (!shift && key == '\\') return '\x1c';
+    if (!shift && key == ']') return '\x1d';
+    if (shift && key == '2') return '\0';
+    if (shift && key == '6') return '\x1e';
+    if (shift && key == '-') return '\x1f';
     return std::nullopt;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);

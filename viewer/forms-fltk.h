@@ -4,9 +4,11 @@
 
 // The character Windows' WM_CHAR gives for a key press that FLTK reports as `key`
 // (Fl::event_key()), `state` (Fl::event_state()) and `text` (Fl::event_text(), UTF-8), or none:
-//  - Enter gives '\r' ('\n' with Ctrl), Escape 27, Backspace 8 (127 with Ctrl), Tab 9;
-//  - Ctrl with a letter gives its control code, Ctrl with space a space, Ctrl with any other
-//    key nothing;
+//  - Enter gives '\r' ('\n' with Ctrl), Escape 27, Backspace 8 (127 with Ctrl), Tab 9 (nothing
+//    with Ctrl);
+//  - Ctrl with a letter gives its control code, and so do the other control keys of the US
+//    layout: Ctrl with [ \ ] gives 27, 28, 29, Ctrl+Shift with 2 6 - gives 0, 30, 31, with space
+//    a space; Ctrl with any other key gives nothing;
 //  - any other key gives the character it types (`text`; past Latin-1, '?' as an ANSI window
 //    gets); FLTK reports a keypad digit without Num Lock as the navigation key it then is;
 //  - nothing while Alt is down (a system character on Windows) or the Windows key is, and

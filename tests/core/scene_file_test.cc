@@ -87,17 +87,20 @@ TEST_F(SceneFileTest, ReportsFailuresWithWindowsCodes) {
 
 TEST_F(SceneFileTest, RefusesWhatTheUserMayNotRead) {
   std::ofstream(Path("folder/scene.in")) << "0 0 0 0";
+  std::ofstream(Path("readable.in")) << "0 0 0 0";
   ASSERT_EQ(chmod(Path("scene.in").c_str(), 0), 0);
   ASSERT_EQ(chmod(Path("folder").c_str(), 0), 0);
-  // In a child process, as an ordinary user: file modes do not bind root.
+  // In a child process, as an ordinary user: file modes do not bind root. The readable file
+  // shows that the user reaches the test's folder, so the refusals come from the modes above.
   EXPECT_EXIT(
       {
         if (geteuid() == 0 && setuid(65534) != 0) _exit(1);
-        std::fprintf(stderr, "%s; %s", OpenAndReadFailure(Path("scene.in")).c_str(),
+        std::fprintf(stderr, "[%s] %s; %s", OpenAndReadFailure(Path("readable.in")).c_str(),
+                     OpenAndReadFailure(Path("scene.in")).c_str(),
                      OpenAndReadFailure(Path("folder/scene.in")).c_str());
         _exit(0);
       },
-      testing::ExitedWithCode(0), "^File access denied; File access denied$");
+      testing::ExitedWithCode(0), "^\\[\\] File access denied; File access denied$");
   chmod(Path("folder").c_str(), 0700);
 }
 

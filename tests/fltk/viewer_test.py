@@ -15,7 +15,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from screen import Display, Failure, Picture, expect, poll, rendering, run_group  # noqa: E402
+from screen import (  # noqa: E402
+    SILENT_KEYS, TYPED_KEYS, Display, Failure, Picture, expect, poll, rendering, run_group)
 
 BACKGROUND = bytes((192, 192, 192))  # FLTK's button face
 RED = bytes((255, 0, 0))
@@ -215,18 +216,13 @@ def test_titles(suite, x):
 def test_keys(suite, x):
     """Every key that types a character on Windows (WM_CHAR) ends the viewer with status 0, keys
     that type none do not; so does the window manager's close."""
-    typed = ["a", "shift+a", "7", "comma", "shift+1", "space", "Return", "KP_Enter", "Escape",
-             "BackSpace", "Tab", "ctrl+c"]
-    silent = ["Delete", "alt+x", "alt+Return", "alt+Escape", "Left", "Right", "Up", "Down", "F1",
-              "F5", "Home", "End", "Prior", "Next", "Insert", "Shift_L", "Control_L", "Alt_L",
-              "Menu"]
-    for key in typed + ["WM_DELETE_WINDOW"]:
+    for key in TYPED_KEYS + ["WM_DELETE_WINDOW"]:
         with suite.start_on_sample() as viewer:
             window = suite.sample_window(viewer)
             x.run("xdotool", "windowfocus", "--sync", window)
-            x.run("xdotool", "key", *silent)
+            x.run("xdotool", "key", *SILENT_KEYS)
             viewer.expect_running("keys that type nothing", SETTLE)
-            if key in typed:
+            if key in TYPED_KEYS:
                 x.type_key(window, key)
             else:
                 x.run(suite.args.wm_delete, window)

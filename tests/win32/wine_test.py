@@ -24,7 +24,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from screen import Display, Failure, Picture, expect, facts, poll, rendering, run_group  # noqa
+from screen import (  # noqa: E402
+    SILENT_KEYS, TYPED_KEYS, Display, Failure, Picture, expect, facts, poll,
+    rendering, run_group)
 
 TIMEOUT = 60.0  # generous: Wine starts slowly on a loaded machine
 SHOWING = 15.0  # for the window's content and state, once the window is up
@@ -227,12 +229,12 @@ class Suite:
 
     def keys(self):
         self.write("empty.in", "")
-        for index, key in enumerate(["a", "7", "space", "Return", "Escape", "BackSpace"]):
+        for index, key in enumerate(TYPED_KEYS):
             viewer = self.session.start(self.viewer, "empty.in")
             _, client = self.form()
             middle = (client[0] + 250, client[1] + 250)
-            if index == 0:
-                self.session.type_keys(middle, "Left", "Right", "Up", "Down", "shift", "F5")
+            if index == 0:  # once: each start of the viewer under Wine takes a second or two
+                self.session.type_keys(middle, *SILENT_KEYS)
                 viewer.expect_running("keys that type no character", SETTLE)
             self.session.type_keys(middle, key)
             viewer.expect_exit_zero(f"typing {key}")
