@@ -20,7 +20,7 @@ echo "nevrikplot-render: examples/sample.in drawn without a window into $out/sam
 
 viewer=build/default/viewer/nevrikplot
 if [ -n "${DISPLAY:-}" ]; then
-  echo "nevrikplot: showing examples/sample.in; type any key in its window to end it"
+  echo "nevrikplot: showing examples/sample.in; type a letter in its window to end it"
   "$viewer" examples/sample.in
   exit 0
 fi
