@@ -20,22 +20,11 @@ Scene scene;
 
 constexpr char kUsage[] = "usage: nevrikplot-render SCENE_FILE OUT.png|OUT.ppm\n";
 
-std::vector<unsigned char> Rgb(const RasterCanvas& picture) {
-  std::vector<unsigned char> rgb;
-  rgb.reserve(picture.Pixels().size() * 3);
-  for (const TColor color : picture.Pixels()) {  // 0x00BBGGRR
-    rgb.push_back(static_cast<unsigned char>(color & 0xFF));
-    rgb.push_back(static_cast<unsigned char>((color >> 8) & 0xFF));
-    rgb.push_back(static_cast<unsigned char>((color >> 16) & 0xFF));
-  }
-  return rgb;
-}
-
 // Each writer returns an empty string or what went wrong, and leaves no partial file behind.
 std::string WritePpm(const RasterCanvas& picture, const char* path) {
   const std::string header =
       "P6\n" + std::to_string(picture.Width()) + " " + std::to_string(picture.Height()) + "\n255\n";
-  const std::vector<unsigned char> rgb = Rgb(picture);
+  const std::vector<unsigned char> rgb = picture.RgbBytes();
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return std::strerror(errno);
   const bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
@@ -49,7 +38,7 @@ std::string WritePpm(const RasterCanvas& picture, const char* path) {
 }
 
 std::string WritePng(const RasterCanvas& picture, const char* path) {
-  const std::vector<unsigned char> rgb = Rgb(picture);
+  const std::vector<unsigned char> rgb = picture.RgbBytes();
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(picture.Width());

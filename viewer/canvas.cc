@@ -37,10 +37,6 @@ struct Axis {
   // The first and last steps that land inside the bitmap along this axis.
   int64_t FirstStepInside() const { return step > 0 ? -start : start - (extent - 1); }
   int64_t LastStepInside() const { return step > 0 ? extent - 1 - start : start; }
-  bool Inside(uint64_t offset) const {
-    const int64_t at = start + step * static_cast<int64_t>(offset);
-    return at >= 0 && at < extent;
-  }
   int64_t start;
   int step;
   int64_t extent;
@@ -124,6 +120,17 @@ void RasterCanvas::SettledTiles::Settle(const std::vector<TColor>& pixels) {
   }
   sums_valid_ = true;
   written_ = 0;
+}
+
+std::vector<unsigned char> RasterCanvas::RgbBytes() const {
+  std::vector<unsigned char> rgb;
+  rgb.reserve(pixels_.size() * 3);
+  for (const TColor color : pixels_) {  // 0x00BBGGRR
+    rgb.push_back(static_cast<unsigned char>(color & 0xFF));
+    rgb.push_back(static_cast<unsigned char>((color >> 8) & 0xFF));
+    rgb.push_back(static_cast<unsigned char>((color >> 16) & 0xFF));
+  }
+  return rgb;
 }
 
 void RasterCanvas::SetPenColor(TColor color) { pen_color_ = color; }

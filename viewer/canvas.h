@@ -35,6 +35,8 @@ class RasterCanvas final : public Canvas {
   TColor Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
   // Row by row, top row first.
   const std::vector<TColor>& Pixels() const { return pixels_; }
+  // The same as 8-bit red, green and blue bytes, the form pictures are written and shown in.
+  std::vector<unsigned char> RgbBytes() const;
 
   void SetPenColor(TColor color) override;
   void SetBrushColor(TColor color) override;

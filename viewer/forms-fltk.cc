@@ -75,13 +75,7 @@ class PictureWidget : public Fl_Widget {
     if (picture == nullptr) return;
     picture_width_ = picture->Width();
     picture_height_ = picture->Height();
-    rgb_.clear();
-    rgb_.reserve(picture->Pixels().size() * 3);
-    for (TColor color : picture->Pixels()) {
-      rgb_.push_back(static_cast<uchar>(color));
-      rgb_.push_back(static_cast<uchar>(color >> 8));
-      rgb_.push_back(static_cast<uchar>(color >> 16));
-    }
+    rgb_ = picture->RgbBytes();
     redraw();
   }
 
@@ -94,7 +88,7 @@ class PictureWidget : public Fl_Widget {
   const TImage& image_;
   int picture_width_ = 0;
   int picture_height_ = 0;
-  std::vector<uchar> rgb_;
+  std::vector<unsigned char> rgb_;
 };
 
 // A form's window: a key that types a character raises the form's key-press event, and the

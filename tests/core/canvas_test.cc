@@ -24,6 +24,17 @@ std::string LineArt(int x0, int y0, int x1, int y1) {
 
 TEST(RasterCanvas, StartsWhite) { EXPECT_EQ(Art(RasterCanvas(3, 2)), "...\n...\n"); }
 
+TEST(RasterCanvas, GivesItsPixelsAsRedGreenBlueBytes) {
+  RasterCanvas canvas(3, 1);
+  canvas.SetPenColor(clRed);
+  canvas.MoveTo(0, 0);
+  canvas.LineTo(1, 0);
+  canvas.SetPenColor(0x123456);  // blue 0x12, green 0x34, red 0x56
+  canvas.LineTo(2, 0);
+  EXPECT_EQ(canvas.RgbBytes(),
+            (std::vector<unsigned char>{255, 0, 0, 0x56, 0x34, 0x12, 255, 255, 255}));
+}
+
 TEST(RasterCanvas, DrawsLinesWithoutTheEndPixel) {
   const struct {
     int x0, y0, x1, y1;
