@@ -16,6 +16,7 @@ header=$'P6\n500 500\n255\n'
 rgb() { od -An -tx1 -j $(( ${#header} + ($2 * 500 + $1) * 3 )) -N3 "$work/one.ppm" | tr -d ' '; }
 # The disc of the point at (250, 250): columns and rows 248 to 251 without the corners.
 for pixel in "249 248 ff0000" "248 249 ff0000" "251 251 ffffff" "248 248 ffffff" "0 0 ffffff"; do
+  # shellcheck disable=SC2086  # split on blanks on purpose
   set -- $pixel
   [ "$(rgb "$1" "$2")" = "$3" ] || fail "pixel $1,$2 is $(rgb "$1" "$2"), not $3"
 done
@@ -49,5 +50,6 @@ done <<CASES
 1;nevrikplot-render: cannot write no/out.ppm: No such file or directory;one.in no/out.ppm
 1;nevrikplot-render: cannot write folder.png: Is a directory;one.in folder.png
 CASES
-[ "$(ls "$work" | grep -v -x stderr)" = "$before" ] || fail "a failed run left a file: $(ls "$work")"
+rm "$work/stderr"
+[ "$(ls "$work")" = "$before" ] || fail "a failed run left a file: $(ls "$work")"
 echo "nevrikplot-render ok"

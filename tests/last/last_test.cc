@@ -278,7 +278,8 @@ Finished RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> entries;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    entries[entry.path().filename()] = entry.is_symlink()     ? "link to " + fs::read_symlink(entry).string()
+    entries[entry.path().filename()] = entry.is_symlink()
+                                           ? "link to " + fs::read_symlink(entry).string()
                                        : entry.is_directory() ? "directory"
                                                               : ReadFile(entry.path());
   }
@@ -487,9 +488,9 @@ TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
   const Case cases[] = {
       {many, 100000, whole_lines(100000)},    // in the first buffer
       {many, 1500000, whole_lines(1500000)},  // after a buffer was written whole
-      {"1 2 3", 5, "0\n1\n"},                                            // in the total's line
-      {"1 2 3", 6, "0\n1\n3\n"},                                        // before the total
-      {"1 2 3", 7, "0\n1\n3\n6"},                                       // all of it fits
+      {"1 2 3", 5, "0\n1\n"},                 // in the total's line
+      {"1 2 3", 6, "0\n1\n3\n"},              // before the total
+      {"1 2 3", 7, "0\n1\n3\n6"},             // all of it fits
   };
   for (const Case& c : cases) {
     ScratchDir dir;

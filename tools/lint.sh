@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Checks that every C++ source is formatted by the repository's .clang-format and that every shell
+# script is shellcheck-clean; names each file that is not, with what is wrong in it.
+# Usage: tools/lint.sh   (clang-format -i FILE formats a file in place)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sources=(viewer filter render tests bench tools)
+mapfile -t cxx < <(find "${sources[@]}" -type f \( -name '*.cc' -o -name '*.h' \) | sort)
+mapfile -t scripts < <(find "${sources[@]}" -type f -name '*.sh' | sort; echo .ci/run)
+
+status=0
+unformatted=()
+for file in "${cxx[@]}"; do
+  clang-format --dry-run -Werror "$file" 2>/dev/null || unformatted+=("$file")
+done
+if [ ${#unformatted[@]} -gt 0 ]; then
+  clang-format --dry-run "${unformatted[@]}" 2>&1 | grep -F 'warning:' |
+    sed 's/ \[-Wclang-format-violations\]//'
+  echo "Not formatted (clang-format -i FILE fixes it): ${unformatted[*]}" >&2
+  status=1
+fi
+
+if ! findings=$(shellcheck -f gcc "${scripts[@]}"); then
+  echo "$findings"
+  echo "shellcheck findings in: $(cut -d: -f1 <<<"$findings" | sort -u | tr '\n' ' ')" >&2
+  status=1
+fi
+
+[ "$status" -eq 0 ] && echo "${#cxx[@]} C++ files formatted, ${#scripts[@]} shell scripts clean"
+exit "$status"
