@@ -4,15 +4,15 @@
 #  - whole processes: core_draw (load, lay out, draw into 500x500) against gnuplot plotting the
 #    same segments and points into a 500x500 PNG;
 #  - in one process (core_load): the load against reading the same file into memory.
-# BUILD_DIR names an already configured build tree (default: configures the default preset).
+# BUILD_DIR names an already configured build tree (default: configures the release preset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh bench >/dev/null
 
 build=${BUILD_DIR:-}
 if [ -z "$build" ]; then
-  build=build/default
-  cmake --preset default >/dev/null
+  build=build/release
+  cmake --preset release >/dev/null
 fi
 cmake --build "$build" --target core_draw core_load >/dev/null
 rounds=${ROUNDS:-5}

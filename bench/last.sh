@@ -16,8 +16,8 @@ big=false
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build=$work/build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+build=build/release
+cmake --preset release >/dev/null
 cmake --build "$build" --target last last_iostream last_charconv last_make_input >/dev/null
 last=$build/filter/last
 iostream=$build/bench/last_iostream

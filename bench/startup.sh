@@ -2,15 +2,15 @@
 # The viewer's start-up on Linux: time from start to its mapped window with the largest scene the
 # tables hold against an empty scene file, run alternately on a private Xvfb; prints the medians
 # and their ratio (target: at most 2).
-# Usage: bench/startup.sh [BUILD_DIR]   (default: the default preset, built first); RUNS=15
+# Usage: bench/startup.sh [BUILD_DIR]   (default: the release preset, built first); RUNS=15
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh bench
 runs=${RUNS:-15}
 build=${1:-}
 if [ -z "$build" ]; then
-  build=build/default
-  cmake --preset default >/dev/null
+  build=build/release
+  cmake --preset release >/dev/null
 fi
 cmake --build "$build" --target nevrikplot map_timer >/dev/null
 

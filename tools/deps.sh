@@ -8,7 +8,7 @@ main=(cmake ninja-build g++ libfltk1.3-dev libpng-dev xvfb xdotool x11-apps imag
 case "${1:-}" in
   main) want=("${main[@]}") ;;
   test) want=("${main[@]}" libgtest-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
-              wine wine64 python3 tesseract-ocr x11-utils) ;;
+              wine wine64 python3 tesseract-ocr x11-utils clang-format shellcheck) ;;
   bench) want=("${main[@]}" gnuplot-nox time) ;;
   *) echo "usage: $0 main|test|bench" >&2; exit 2 ;;
 esac
@@ -19,13 +19,13 @@ for p in "${want[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-line="apt-get install -y ${missing[*]}"
+install=(apt-get install -y "${missing[@]}")
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages. As root, install them with:" >&2
-  echo "  apt-get update && $line" >&2
+  echo "  apt-get update && ${install[*]}" >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-$line
+"${install[@]}"

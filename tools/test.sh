@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every test: the Windows cross build, the main job's build without the tests' packages, the
+# Runs every test: the format and lint check, the Windows cross build, the main job's build without the tests' packages, the
 # unit, end-to-end (Xvfb, Wine), install and package tests, the same suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, and each fuzz target for a bounded time (FUZZ_SECONDS, default
 # 30). Exits non-zero on the first failure.
@@ -10,6 +10,9 @@ tools/deps.sh test
 fuzz_seconds=${FUZZ_SECONDS:-30}
 jobs=$(nproc)
 step() { printf '\n== %s\n' "$*"; }
+
+step "Format and lint"
+tools/lint.sh
 
 step "Windows cross build"
 cmake --preset windows -DNEVRIK_WERROR=ON
@@ -40,13 +43,17 @@ cmake --preset fuzz -DNEVRIK_WERROR=ON
 cmake --build --preset fuzz
 for target in $(find build/fuzz -type f -name 'fuzz_*' -perm -u+x | sort); do
   name=$(basename "$target")
+  # New inputs go to the build's corpus; the repository's seeds and saved findings start it.
   corpus=build/fuzz/corpus/$name
   mkdir -p "$corpus"
+  inputs=$(find tests -type d -name "$name")
   log=build/fuzz/$name.log
   echo "-- $name"
-  if ! "$target" -max_total_time="$fuzz_seconds" -artifact_prefix=build/fuzz/ "$corpus" >"$log" 2>&1; then
+  if ! "$target" -max_total_time="$fuzz_seconds" -artifact_prefix=build/fuzz/ "$corpus" \
+       "$inputs/corpus" "$inputs/findings" >"$log" 2>&1; then
     cat "$log"
-    echo "$name found a failure; the input is saved beside the log above" >&2
+    echo "$name found a failure; the input is saved beside the log above. Once it is fixed, keep" \
+         "the input in $inputs/findings so that the replay test runs it." >&2
     exit 1
   fi
   tail -n 1 "$log"
