@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# Runs every test: the format and lint check, the Windows cross build, the main job's build without the tests' packages, the
-# unit, end-to-end (Xvfb, Wine), install and package tests, the same suite under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and each fuzz target for a bounded time (FUZZ_SECONDS, default
-# 30). Exits non-zero on the first failure.
+# Runs every test: the format and lint check, the Windows cross build, the main job's build
+# without the tests' packages, the unit, end-to-end (Xvfb, Wine), install and package tests, the
+# arm64 cross build's tests under qemu-user with its pictures compared with this build's, the
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a bounded
+# time (FUZZ_SECONDS, default 30). Exits non-zero on the first failure. On a machine that is not
+# x86-64 the Windows and arm64 cross builds are left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh test
 
 fuzz_seconds=${FUZZ_SECONDS:-30}
 jobs=$(nproc)
+x86_64=false
+[ "$(dpkg --print-architecture)" = amd64 ] && x86_64=true
 step() { printf '\n== %s\n' "$*"; }
 
 step "Format and lint"
 tools/lint.sh
 
-step "Windows cross build"
-cmake --preset windows -DNEVRIK_WERROR=ON
-cmake --build --preset windows
+windows_build=()
+if $x86_64; then
+  step "Windows cross build"
+  cmake --preset windows -DNEVRIK_WERROR=ON
+  cmake --build --preset windows
+  windows_build=(-DNEVRIK_WINDOWS_BUILD="$PWD/build/windows")
+fi
 
 step "The main job's build without the tests' packages"
 # As tools/demo.sh configures and builds, with GoogleTest and Python hidden from CMake.
@@ -28,13 +36,23 @@ cmake --build "$main_only" --target last nevrikplot nevrikplot-render
 rm -rf "$main_only"
 
 step "Tests"
-cmake --preset default -DBUILD_TESTING=ON -DNEVRIK_WERROR=ON \
-  -DNEVRIK_WINDOWS_BUILD="$PWD/build/windows"
+cmake --preset default -DBUILD_TESTING=ON -DNEVRIK_WERROR=ON "${windows_build[@]}"
 cmake --build --preset default
 ctest --preset default -j "$jobs"
 
-step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset sanitize -DNEVRIK_WERROR=ON
+if $x86_64; then
+  step "arm64 cross build, its tests under qemu-user"
+  # Its renderer must draw every picture byte for byte as this machine's does.
+  cmake --preset arm64 -DBUILD_TESTING=ON -DNEVRIK_WERROR=ON \
+    -DNEVRIK_REFERENCE_RENDER="$PWD/build/default/render/nevrikplot-render"
+  cmake --build --preset arm64
+  ctest --preset arm64 -j "$jobs"
+fi
+
+step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer, portable build"
+# Built with NEVRIK_PORTABLE, so that the plain paths beside the fast ones run under the
+# sanitizers too; the fuzz targets below run the fast paths under them.
+cmake --preset sanitize -DNEVRIK_WERROR=ON -DNEVRIK_PORTABLE=ON
 cmake --build --preset sanitize
 ctest --preset sanitize -j "$jobs"
 
