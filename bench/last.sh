@@ -16,7 +16,7 @@ big=false
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build=build/release
+build=$PWD/build/release  # absolute: the runs below change folders
 cmake --preset release >/dev/null
 cmake --build "$build" --target last last_iostream last_charconv last_make_input >/dev/null
 last=$build/filter/last
