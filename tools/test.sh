@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test: the format and lint check, the Windows cross build, the main job's build
 # without the tests' packages, the unit, end-to-end (Xvfb, Wine), install and package tests, the
-# arm64 cross build's tests under qemu-user with its pictures compared with this build's, the
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a bounded
-# time (FUZZ_SECONDS, default 30). Exits non-zero on the first failure. On a machine that is not
-# x86-64 the Windows and arm64 cross builds are left out.
+# arm64 cross build's tests under qemu-user (built portable) with its pictures compared with this
+# build's, the suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target
+# for a bounded time (FUZZ_SECONDS, default 30). Exits non-zero on the first failure. On a machine
+# that is not x86-64 the Windows and arm64 cross builds are left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh test
@@ -41,18 +41,17 @@ cmake --build --preset default
 ctest --preset default -j "$jobs"
 
 if $x86_64; then
-  step "arm64 cross build, its tests under qemu-user"
-  # Its renderer must draw every picture byte for byte as this machine's does.
-  cmake --preset arm64 -DBUILD_TESTING=ON -DNEVRIK_WERROR=ON \
+  step "arm64 cross build, portable, its tests under qemu-user"
+  # Portable: standard C++ and the platform APIs alone, built by a second compiler for a second
+  # architecture. Its renderer must draw every picture byte for byte as this machine's does.
+  cmake --preset arm64 -DBUILD_TESTING=ON -DNEVRIK_WERROR=ON -DNEVRIK_PORTABLE=ON \
     -DNEVRIK_REFERENCE_RENDER="$PWD/build/default/render/nevrikplot-render"
   cmake --build --preset arm64
   ctest --preset arm64 -j "$jobs"
 fi
 
-step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer, portable build"
-# Built with NEVRIK_PORTABLE, so that the plain paths beside the fast ones run under the
-# sanitizers too; the fuzz targets below run the fast paths under them.
-cmake --preset sanitize -DNEVRIK_WERROR=ON -DNEVRIK_PORTABLE=ON
+step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset sanitize -DNEVRIK_WERROR=ON
 cmake --build --preset sanitize
 ctest --preset sanitize -j "$jobs"
 
