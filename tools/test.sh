@@ -63,7 +63,7 @@ for target in $(find build/fuzz -type f -name 'fuzz_*' -perm -u+x | sort); do
   # New inputs go to the build's corpus; the repository's seeds and saved findings start it.
   corpus=build/fuzz/corpus/$name
   mkdir -p "$corpus"
-  inputs=$(find tests -type d -name "$name")
+  inputs=$(cat "$target.inputs")
   log=build/fuzz/$name.log
   echo "-- $name"
   if ! "$target" -max_total_time="$fuzz_seconds" -artifact_prefix=build/fuzz/ "$corpus" \
