@@ -3,7 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -28,22 +28,30 @@ void AppendChunk(std::vector<unsigned char>& out, std::string_view type,
 }
 
 // The picture's colours in the order they first appear, and each pixel's index among them;
-// false when it holds more than 256.
+// false when it holds more than 256. Colours are found through a small hash table, whose probe
+// for a colour already seen takes no branch the processor mispredicts.
 bool IndexColors(const RasterCanvas& picture, std::vector<TColor>& palette,
                  std::vector<uint8_t>& indexes) {
-  indexes.resize(picture.Pixels().size());
-  size_t last = 0;  // neighbouring pixels mostly share a colour
-  for (size_t i = 0; i < indexes.size(); ++i) {
-    const TColor color = picture.Pixels()[i];
-    if (last >= palette.size() || palette[last] != color) {
-      last =
-          static_cast<size_t>(std::find(palette.begin(), palette.end(), color) - palette.begin());
-      if (last == palette.size()) {
-        if (palette.size() == 256) return false;
-        palette.push_back(color);
-      }
+  constexpr uint32_t kSlots = 1024, kEmpty = 0xFFFF;  // at most a quarter full
+  std::array<TColor, kSlots> keys{};
+  std::array<uint16_t, kSlots> values;
+  values.fill(kEmpty);
+  // Local pointers and counts: a store through a uint8_t* may alias anything, vectors included.
+  const TColor* pixel = picture.Pixels().data();
+  const size_t count = picture.Pixels().size();
+  indexes.resize(count);
+  uint8_t* index = indexes.data();
+  for (size_t i = 0; i < count; ++i) {
+    const TColor color = pixel[i];
+    uint32_t slot = (color * 2654435761u) >> 22;  // Knuth's multiplicative hash, 10 bits
+    while (values[slot] != kEmpty && keys[slot] != color) slot = (slot + 1) % kSlots;
+    if (values[slot] == kEmpty) {
+      if (palette.size() == 256) return false;
+      keys[slot] = color;
+      values[slot] = static_cast<uint16_t>(palette.size());
+      palette.push_back(color);
     }
-    indexes[i] = static_cast<uint8_t>(last);
+    index[i] = static_cast<uint8_t>(values[slot]);
   }
   return true;
 }
@@ -75,13 +83,15 @@ std::vector<unsigned char> EncodeIndexed(const RasterCanvas& picture,
   const size_t depth = colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
   const size_t width = static_cast<size_t>(picture.Width());
   const size_t row_bytes = (width * depth + 7) / 8;
-  std::vector<unsigned char> raw((row_bytes + 1) * picture.Height(), 0);
-  for (size_t y = 0; y < static_cast<size_t>(picture.Height()); ++y) {
-    unsigned char* row = &raw[y * (row_bytes + 1) + 1];  // after the filter byte, 0: none
-    const uint8_t* index = &indexes[y * width];
-    for (size_t x = 0; x < width; ++x) {  // leftmost pixel in the high bits
-      const size_t bit = x * depth;
-      row[bit / 8] |= static_cast<unsigned char>(index[x] << (8 - depth - bit % 8));
+  const size_t per_byte = 8 / depth;
+  std::vector<unsigned char> raw((row_bytes + 1) * picture.Height());
+  unsigned char* out = raw.data();
+  for (const uint8_t* row = indexes.data(); row != indexes.data() + indexes.size(); row += width) {
+    *out++ = 0;                                     // the row's filter: none
+    for (size_t x = 0; x < width; x += per_byte) {  // leftmost pixel in the high bits
+      unsigned byte = 0;
+      for (size_t k = x; k < x + per_byte; ++k) byte = byte << depth | (k < width ? row[k] : 0);
+      *out++ = static_cast<unsigned char>(byte);
     }
   }
 
