@@ -4,7 +4,7 @@
 # Usage: tools/deps.sh main|test|bench
 set -euo pipefail
 
-main=(cmake ninja-build g++ libfltk1.3-dev libpng-dev xvfb xdotool x11-apps imagemagick)
+main=(cmake ninja-build g++ libfltk1.3-dev libpng-dev zlib1g-dev xvfb xdotool x11-apps imagemagick)
 case "${1:-}" in
   main) want=("${main[@]}") ;;
   test) want=("${main[@]}" libgtest-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix

@@ -100,7 +100,7 @@ def make_package(args, work):
 
 def test_deb(args, work):
     deb = make_package(args, work)
-    status, tags, _ = tool("lintian", "--fail-on", "error,warning", deb)
+    status, tags, _ = tool("lintian", "--fail-on", "error,warning", "--display-info", deb)
     print(f"lintian:\n{tags}")
     if status != 0:
         raise Failure("lintian found errors or warnings")
