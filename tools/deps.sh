@@ -6,11 +6,11 @@
 # Usage: tools/deps.sh main|test|bench
 set -euo pipefail
 
-main=(cmake ninja-build g++ libfltk1.3-dev libpng-dev xvfb xdotool x11-apps imagemagick)
+main=(cmake ninja-build g++ libfltk1.3-dev libpng-dev zlib1g-dev xvfb xdotool x11-apps imagemagick)
 case "${1:-}" in
   main) want=("${main[@]}") ;;
   test) want=("${main[@]}" libgtest-dev clang libclang-rt-14-dev python3 tesseract-ocr x11-utils
-              clang-format shellcheck) ;;
+              lintian desktop-file-utils man-db clang-format shellcheck) ;;
   bench) want=("${main[@]}" gnuplot-nox time) ;;
   *) echo "usage: $0 main|test|bench" >&2; exit 2 ;;
 esac
@@ -18,7 +18,8 @@ esac
 # qemu-user.
 if [ "$1" = test ] && [ "$(dpkg --print-architecture)" = amd64 ]; then
   want+=(g++-mingw-w64-x86-64-posix wine wine64
-         g++-aarch64-linux-gnu qemu-user libfltk1.3-dev:arm64 libpng-dev:arm64 libgtest-dev:arm64)
+         g++-aarch64-linux-gnu qemu-user libfltk1.3-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
+         libgtest-dev:arm64)
 fi
 
 missing=()

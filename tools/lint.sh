@@ -5,9 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-sources=(viewer filter render tests bench tools)
-mapfile -t cxx < <(find "${sources[@]}" -type f \( -name '*.cc' -o -name '*.h' \) | sort)
-mapfile -t scripts < <(find "${sources[@]}" -type f -name '*.sh' | sort; echo .ci/run)
+# The repository's own files: not the build folders, nor git's.
+files() { find . \( -path ./build -o -path ./out -o -path ./.git \) -prune -o -type f "$@" -print | sort; }
+mapfile -t cxx < <(files \( -name '*.cc' -o -name '*.h' \))
+mapfile -t scripts < <(files -name '*.sh'; echo ./.ci/run)
 
 status=0
 unformatted=()
