@@ -58,12 +58,12 @@ ctest --preset sanitize -j "$jobs"
 step "Fuzz targets, ${fuzz_seconds}s each"
 cmake --preset fuzz -DNEVRIK_WERROR=ON
 cmake --build --preset fuzz
-for target in $(find build/fuzz -type f -name 'fuzz_*' -perm -u+x | sort); do
+# Each line: a target's executable, a tab, the folder of its seeds and saved findings.
+while IFS=$'\t' read -r target inputs <&3; do
   name=$(basename "$target")
   # New inputs go to the build's corpus; the repository's seeds and saved findings start it.
   corpus=build/fuzz/corpus/$name
   mkdir -p "$corpus"
-  inputs=$(cat "$target.inputs")
   log=build/fuzz/$name.log
   echo "-- $name"
   if ! "$target" -max_total_time="$fuzz_seconds" -artifact_prefix=build/fuzz/ "$corpus" \
@@ -74,6 +74,6 @@ for target in $(find build/fuzz -type f -name 'fuzz_*' -perm -u+x | sort); do
     exit 1
   fi
   tail -n 1 "$log"
-done
+done 3<build/fuzz/fuzz_targets
 
 step "All tests passed"
