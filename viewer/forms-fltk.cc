@@ -54,6 +54,18 @@ class PictureWidget : public Fl_Widget {
   std::vector<unsigned char> rgb_;
 };
 
+// Asks the window manager to place the window's outer frame, not its client area, at the
+// window's position, as Windows places a window.
+void AskNorthWestGravity(Window xid) {
+  XSizeHints* hints = XAllocSizeHints();
+  long supplied = 0;
+  XGetWMNormalHints(fl_display, xid, hints, &supplied);
+  hints->flags |= PWinGravity;
+  hints->win_gravity = NorthWestGravity;
+  XSetWMNormalHints(fl_display, xid, hints);
+  XFree(hints);
+}
+
 // A form's window: a key that types a character raises the form's key-press event, and the
 // window manager's close hides it, which ends the message loop.
 class KeyWindow : public Fl_Window {
@@ -73,6 +85,9 @@ class KeyWindow : public Fl_Window {
       if (key && form_.OnKeyPress) form_.OnKeyPress(&form_, *key);
       return 1;
     }
+    // Asked as soon as the X window exists, the window manager mostly places the frame right
+    // at once; PlaceFrameAt moves it there when it was too late.
+    if (event == FL_SHOW && shown()) AskNorthWestGravity(fl_xid(this));
     return Fl_Window::handle(event);
   }
 
@@ -138,19 +153,12 @@ void AppendUtf8(std::string& text, wchar_t character) {
   }
 }
 
-// Asks for the window's outer frame at its position, as on Windows, once FLTK has created it
-// with its client area there (FLTK's static gravity). The move then places it again under a
-// window manager that placed it already; without one it changes nothing.
+// Asks for the window's outer frame at (left, top), as on Windows, once FLTK has shown it with
+// its client area there (FLTK's static gravity). The move places it again under a window
+// manager that placed it already; without one it changes nothing.
 void PlaceFrameAt(Fl_Window& window, int left, int top) {
-  const Window xid = fl_xid(&window);
-  XSizeHints* hints = XAllocSizeHints();
-  long supplied = 0;
-  XGetWMNormalHints(fl_display, xid, hints, &supplied);
-  hints->flags |= PWinGravity;
-  hints->win_gravity = NorthWestGravity;
-  XSetWMNormalHints(fl_display, xid, hints);
-  XFree(hints);
-  XMoveWindow(fl_display, xid, left, top);
+  AskNorthWestGravity(fl_xid(&window));
+  XMoveWindow(fl_display, fl_xid(&window), left, top);
 }
 
 // Puts the shown error box in the middle of the screen, as a box with no visible owner is.
