@@ -106,9 +106,31 @@ def test_zip(args, work):
         raise Failure(f"nevrikplot.exe imports {sorted(imports - SYSTEM_DLLS)}")
 
 
+class Suite:
+    """The groups, each a method."""
+
+    def __init__(self, args, work):
+        self.args, self.work = args, work
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        pass
+
+    def prefix(self):
+        test_prefix(self.args, self.work)
+
+    def deb(self):
+        test_deb(self.args, self.work)
+
+    def zip(self):
+        test_zip(self.args, self.work)
+
+
 def main():
-    return run_group({"prefix": test_prefix, "deb": test_deb, "zip": test_zip},
-                     required=["--sample", "--build"], optional=["--cmake", "--cpack", "--objdump"])
+    return run_group(__file__, Suite, required=["--sample", "--build"],
+                     optional=["--cmake", "--cpack", "--objdump"])
 
 
 if __name__ == "__main__":
