@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "wide_integer.h"
+
 namespace {
 
 // The one tie rule of lines. Pixel i of a line with `major` steps along its longer axis and
@@ -223,16 +225,18 @@ void RasterCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   const int64_t width = int64_t{std::max(x1, x2)} - left;
   const int64_t height = int64_t{std::max(y1, y2)} - top;
   if (width == 0 || height == 0) return;
-  const auto width_squared = static_cast<long double>(width) * width;
-  const auto height_squared = static_cast<long double>(height) * height;
+  const uint64_t width_squared = Magnitude(width) * Magnitude(width);
+  const uint64_t height_squared = Magnitude(height) * Magnitude(height);
 
   // A pixel belongs to the ellipse when its centre does: with the centre's doubled distances u
-  // and v from the box's centre, (u / width)^2 + (v / height)^2 <= 1. The test is exact under
-  // mirroring, so the shape is symmetric in both axes. x and y count from the box's corner.
+  // and v from the box's centre, (u / width)^2 + (v / height)^2 <= 1, in integers as
+  // u^2 height^2 <= width^2 (height^2 - v^2), each side below 2^128. Exact, so the shape is
+  // symmetric in both axes. x and y count from the box's corner.
   const auto inside = [&](int64_t x, int64_t y) {
-    const auto u = static_cast<long double>(2 * x + 1 - width);
-    const auto v = static_cast<long double>(2 * y + 1 - height);
-    return u * u * height_squared + v * v * width_squared <= width_squared * height_squared;
+    if (x < 0 || x >= width || y < 0 || y >= height) return false;
+    const uint64_t u = Magnitude(2 * x + 1 - width);
+    const uint64_t v = Magnitude(2 * y + 1 - height);
+    return Multiply(u * u, height_squared) <= Multiply(width_squared, height_squared - v * v);
   };
   const auto shape = [&](int64_t x, int64_t y) -> uint8_t {
     if (!inside(x, y)) return 0;
