@@ -12,7 +12,6 @@
 #include "drawing.h"
 #include "exceptions.h"
 #include "loader.h"
-#include "scene_file.h"
 
 namespace {
 
@@ -59,8 +58,7 @@ int main(int argc, char** argv) {
   }
   PictureArea area(500, 500);
   try {
-    SceneFile file(argv[1]);
-    ReadScene(file, scene);
+    const auto file = LoadScene(argv[1], scene);
     DrawScene(scene, area);
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", ErrorBoxText(e.Message()).c_str());

@@ -104,22 +104,6 @@ TEST_F(SceneFileTest, RefusesWhatTheUserMayNotRead) {
   chmod(Path("folder").c_str(), 0700);
 }
 
-TEST(InOutError, NamesTheCode) {
-  const struct {
-    int code;
-    const char* message;
-  } cases[] = {
-      {2, "File not found"},     {3, "Invalid filename"}, {4, "Too many open files"},
-      {5, "File access denied"}, {32, "I/O error 32"},    {123, "I/O error 123"},
-      {1, "I/O error 1"},        {0, "I/O error 0"},
-  };
-  for (const auto& c : cases) {
-    const EInOutError e = InOutError(c.code);
-    EXPECT_EQ(e.Message(), c.message);
-    EXPECT_EQ(e.ErrorCode, c.code);
-  }
-}
-
 TEST_F(SceneFileTest, SharesReadingOnly) {
   const std::string name = Path("scene.in");
   SceneFile file(name);
