@@ -50,6 +50,10 @@ TEST(RasterCanvas, DrawsLinesWithoutTheEndPixel) {
       {0, 0, 4, 2, "BB....\n..BB..\n......\n......\n......\n"},
       {4, 2, 0, 0, ".B....\n..BB..\n....B.\n......\n......\n"},
       {1, 0, 3, 4, ".B....\n.B....\n..B...\n..B...\n......\n"},
+      // Starting just off the right or bottom edge, where the layout puts its extreme points.
+      {6, 2, 0, 2, "......\n......\n.BBBBB\n......\n......\n"},
+      {6, 4, 0, 4, "......\n......\n......\n......\n.BBBBB\n"},
+      {2, 5, 2, 0, "......\n..B...\n..B...\n..B...\n..B...\n"},
       // Clipped, and exact however far the ends lie off the picture.
       {-3, -3, 10, 10, "B.....\n.B....\n..B...\n...B..\n....B.\n"},
       {INT_MIN, 2, INT_MAX, 2, "......\n......\nBBBBBB\n......\n......\n"},
