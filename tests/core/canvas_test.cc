@@ -167,6 +167,50 @@ TEST(RasterCanvas, OverdrawingGivesEachOperationsPixels) {
   }
 }
 
+// Lines of one pen drawn in bands, on threads, must give the pixels of the same lines drawn one
+// by one, whatever the bands: over a picture already drawn on in other colours, with lines that
+// end on or off the picture, and so many that parts of it are soon all one colour.
+TEST(RasterCanvas, LinesInBandsGiveThePixelsOfLinesDrawnOneByOne) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 40; ++round) {
+    const int width = std::uniform_int_distribution<int>(1, 90)(random);
+    const int height = std::uniform_int_distribution<int>(1, 130)(random);
+    const int count = std::uniform_int_distribution<int>(1, round % 4 == 0 ? 6000 : 300)(random);
+    std::uniform_int_distribution<int> column(0, width), row(0, height), percent(0, 99);
+    std::uniform_int_distribution<int> far(INT_MIN, INT_MAX), near(-50, 200);
+    const auto coordinate = [&](std::uniform_int_distribution<int>& on_picture) {
+      const int kind = percent(random);
+      return kind < 90 ? on_picture(random) : kind < 96 ? near(random) : far(random);
+    };
+    std::vector<Line> lines;
+    for (int i = 0; i < count; ++i) {
+      lines.push_back({coordinate(column), coordinate(row), coordinate(column), coordinate(row)});
+    }
+    const LineAt line = [&](int i) { return lines[static_cast<size_t>(i)]; };
+    // The same start on both: a few lines of other colours, one by one.
+    RasterCanvas one_by_one(width, height), in_bands(width, height);
+    for (RasterCanvas* canvas : {&one_by_one, &in_bands}) {
+      for (int i = 0; i < count / 10; ++i) {
+        canvas->SetPenColor(i % 2 ? clRed : clWhite);
+        canvas->MoveTo(lines[i].x1, lines[i].y0);
+        canvas->LineTo(lines[i].x0, lines[i].y1);
+      }
+    }
+    one_by_one.Canvas::PenLines(clBlue, count, line);  // the plain loop of MoveTo and LineTo
+    const int bands = round % 8 == 7 ? 0 : std::uniform_int_distribution<int>(1, 20)(random);
+    if (bands == 0) {
+      in_bands.PenLines(clBlue, count, line);  // as many bands as hardware threads
+    } else {
+      in_bands.PenLinesInBands(clBlue, count, line, bands);
+    }
+    ASSERT_EQ(in_bands.Pixels(), one_by_one.Pixels())
+        << width << "x" << height << ", " << count << " lines, " << bands << " bands";
+    // Both go on from the last line's end in its pen.
+    for (RasterCanvas* canvas : {&one_by_one, &in_bands}) canvas->LineTo(width / 2, height / 2);
+    ASSERT_EQ(in_bands.Pixels(), one_by_one.Pixels()) << "after the next line";
+  }
+}
+
 std::string EllipseArt(int width, int height, int x1, int y1, int x2, int y2) {
   RasterCanvas canvas(width, height);
   canvas.SetPenColor(clBlue);
