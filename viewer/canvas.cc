@@ -74,12 +74,12 @@ uint8_t EllipsePixel(int64_t width, int64_t height, int64_t x, int64_t y) {
 
 // The fixed-point walk: `count` pixels from index `pixel`, a step of `along` each, and of
 // `across` wherever the 32.32 offset's integer part grows by one.
-void WalkFixedPoint(TColor* pixels, int64_t pixel, int64_t along, int64_t across, uint64_t offset,
-                    uint64_t slope, uint64_t count, TColor color) {
-  for (uint64_t i = 0; i < count; ++i) {
-    pixels[pixel + static_cast<int64_t>(offset >> 32) * across] = color;
+void WalkFixedPoint(TColor* pixel, int64_t along, int64_t across, uint64_t offset, uint64_t slope,
+                    uint64_t count, TColor color) {
+  for (const TColor* const end = pixel + static_cast<int64_t>(count) * along; pixel != end;
+       pixel += along) {
+    pixel[static_cast<int64_t>(offset >> 32) * across] = color;
     offset += slope;
-    pixel += along;
   }
 }
 
@@ -228,24 +228,29 @@ void RasterCanvas::WalkLine(const Line& line, TColor color, SettledTiles& band) 
     const uint64_t twice_major = 2 * steps.major;
     const uint64_t start_offset = ((steps.bias << 32) + twice_major - 1) / twice_major;
     const uint64_t slope = ((steps.minor << 32) + steps.major - 1) / steps.major;
+    // All steps when the line lies on the band's rows; else those on them.
     uint64_t first = 0, end = steps.major;
-    if (x_major) {
-      // The steps whose minor offset lies from `low` to `high` - 1: the first step at an offset of
-      // at least `low`, up to the first at `high` or more.
-      const int64_t low = minor.step >= 0 ? rows.low - rows.start : rows.start - (rows.high - 1);
-      const int64_t high = minor.step >= 0 ? rows.high - rows.start : rows.start - rows.low + 1;
-      const auto first_at = [&](int64_t offset) -> uint64_t {
-        if (offset <= 0) return 0;
-        if (slope == 0) return steps.major;
-        const uint64_t target = static_cast<uint64_t>(offset) << 32;
-        return std::min(steps.major, (target - start_offset + slope - 1) / slope);
-      };
-      first = first_at(low);
-      end = first_at(high);
-    } else {
-      first = static_cast<uint64_t>(std::max<int64_t>(0, major.FirstStepInside()));
-      end = static_cast<uint64_t>(
-          std::clamp<int64_t>(major.LastStepInside() + 1, 0, static_cast<int64_t>(steps.major)));
+    const bool whole =
+        std::min(line.y0, line.y1) >= band.Top() && std::max(line.y0, line.y1) < band.Bottom();
+    if (!whole) {
+      if (x_major) {
+        // The steps whose minor offset lies from `low` to `high` - 1: the first step at an offset
+        // of at least `low`, up to the first at `high` or more.
+        const int64_t low = minor.step >= 0 ? rows.low - rows.start : rows.start - (rows.high - 1);
+        const int64_t high = minor.step >= 0 ? rows.high - rows.start : rows.start - rows.low + 1;
+        const auto first_at = [&](int64_t offset) -> uint64_t {
+          if (offset <= 0) return 0;
+          if (slope == 0) return steps.major;
+          const uint64_t target = static_cast<uint64_t>(offset) << 32;
+          return std::min(steps.major, (target - start_offset + slope - 1) / slope);
+        };
+        first = first_at(low);
+        end = first_at(high);
+      } else {
+        first = static_cast<uint64_t>(std::max<int64_t>(0, major.FirstStepInside()));
+        end = static_cast<uint64_t>(
+            std::clamp<int64_t>(major.LastStepInside() + 1, 0, static_cast<int64_t>(steps.major)));
+      }
     }
     if (first >= end) return;
     // The box of exactly these steps' pixels, which is much smaller than the line's when it
@@ -260,13 +265,15 @@ void RasterCanvas::WalkLine(const Line& line, TColor color, SettledTiles& band) 
     const int64_t column_last = x_major ? major_last : minor_last;
     const int64_t row_first = x_major ? minor_first : major_first;
     const int64_t row_last = x_major ? minor_last : major_last;
-    if (band.AllOf(color, std::min(column_first, column_last), std::min(row_first, row_last),
+    if (!whole &&
+        band.AllOf(color, std::min(column_first, column_last), std::min(row_first, row_last),
                    std::max(column_first, column_last), std::max(row_first, row_last))) {
       return;
     }
-    WalkFixedPoint(pixels_.data(), pixel_index(major_first, minor.start), major_stride,
-                   minor_stride, start_offset + first * slope, slope, end - first, color);
+    // Counted first, so that the walk ends the function with few values left to keep.
     band.Wrote(static_cast<int64_t>(end - first), pixels_);
+    WalkFixedPoint(pixels_.data() + pixel_index(major_first, minor.start), major_stride,
+                   minor_stride, start_offset + first * slope, slope, end - first, color);
     return;
   }
 
@@ -320,35 +327,37 @@ void RasterCanvas::PenLinesInBands(TColor color, int count, const LineAt& line, 
   const int band_count = (height_ + band_height - 1) / band_height;
   // Every band reads every line, so they are gathered once, in slices. Left uninitialised, so
   // that the memory is first touched by the threads, side by side.
-  const std::unique_ptr<Line[]> lines(new Line[static_cast<size_t>(count)]);
-  const std::unique_ptr<std::atomic<bool>[]> gathered(new std::atomic<bool>[band_count]());
+  const std::unique_ptr<Line[]> lines_owner(new Line[static_cast<size_t>(count)]);
+  const std::unique_ptr<std::atomic<bool>[]> gathered_owner(new std::atomic<bool>[band_count]());
+  // What the threads read for every line is copied into their own closures: a value that shares
+  // a cache line with one another thread writes (this one's stack, as it works) would be fetched
+  // anew each time.
+  Line* const lines = lines_owner.get();
+  std::atomic<bool>* const gathered = gathered_owner.get();
   const auto slice_start = [count, band_count](int slice) {
     return static_cast<int>(int64_t{count} * slice / band_count);
   };
-  const auto gather = [&](int slice) {
+  const auto gather = [lines, gathered, slice_start, &line](int slice) {
     const int end = slice_start(slice + 1);
     for (int i = slice_start(slice); i < end; ++i) lines[i] = line(i);
     gathered[slice].store(true, std::memory_order_release);
     gathered[slice].notify_all();
   };
-  // A band draws every slice, each once it is gathered. Its tiles lie on its own thread's stack,
-  // and what it reads is copied there: values that share a cache line with what another thread
-  // writes would be fetched anew for every line.
-  const auto draw = [this, &lines, &gathered, &slice_start, color, band_count,
-                     band_height](int band) {
+  // A band draws every slice, each once it is gathered, with tiles of its own.
+  const auto draw = [this, lines, gathered, slice_start, color, band_count, band_height](int band) {
     const int top = band * band_height;
     SettledTiles tiles(width_, top, std::min(top + band_height, height_));
     for (int k = 0; k < band_count; ++k) {
       const int slice = (band + k) % band_count;
       gathered[slice].wait(false, std::memory_order_acquire);
-      const Line* const end = &lines[slice_start(slice + 1)];
-      for (const Line* l = &lines[slice_start(slice)]; l != end; ++l) DrawLine(*l, color, tiles);
+      const Line* const end = lines + slice_start(slice + 1);
+      for (const Line* l = lines + slice_start(slice); l != end; ++l) DrawLine(*l, color, tiles);
     }
   };
   // Slices and bands go to whichever thread asks first, so a thread that the system starts late
   // holds no one up; this thread works too, and alone when no other can be started.
   std::atomic<int> next_slice{0}, next_band{0};
-  const auto work = [&] {
+  const auto work = [gather, draw, band_count, &next_slice, &next_band] {
     for (int slice; (slice = next_slice.fetch_add(1)) < band_count;) gather(slice);
     for (int band; (band = next_band.fetch_add(1)) < band_count;) draw(band);
   };
