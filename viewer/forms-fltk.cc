@@ -6,6 +6,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 #include <limits.h>
 #include <unistd.h>
 
@@ -165,7 +166,10 @@ struct TForm::Native {
   }
 };
 
-TForm::TForm() : native_(std::make_unique<Native>()) {}
+// The display is opened here, before the creation event draws: Xlib then reads its input-method
+// tables with getc, byte by byte, which costs a lock a byte, some milliseconds in all, once the
+// process has had a second thread (drawing a large scene starts some).
+TForm::TForm() : native_(std::make_unique<Native>()) { fl_open_display(); }
 
 TForm::~TForm() {
   native_.reset();  // the widgets refer to the images
