@@ -317,7 +317,11 @@ void Canvas::PenLines(TColor color, int count, const LineAt& line) {
 }
 
 void RasterCanvas::PenLines(TColor color, int count, const LineAt& line) {
-  PenLinesInBands(color, count, line, static_cast<int>(std::thread::hardware_concurrency()));
+  // Each band reads every line, so more bands cost more in all; past eight, the largest scene
+  // drew no sooner.
+  constexpr int kMostBands = 8;
+  const auto threads = static_cast<int>(std::thread::hardware_concurrency());
+  PenLinesInBands(color, count, line, std::clamp(threads, 1, kMostBands));
 }
 
 void RasterCanvas::PenLinesInBands(TColor color, int count, const LineAt& line, int bands) {

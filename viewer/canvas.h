@@ -56,7 +56,8 @@ class RasterCanvas final : public Canvas {
   void LineTo(int x, int y) override;
   void Ellipse(int x1, int y1, int x2, int y2) override;
   // The same pixels, drawn in horizontal bands at once, one thread each: lines of one pen and one
-  // raster operation may be drawn in any order. PenLinesInBands with one band a hardware thread.
+  // raster operation may be drawn in any order. PenLinesInBands with a band a hardware thread, up
+  // to eight.
   void PenLines(TColor color, int count, const LineAt& line) override;
   // As PenLines, in at most `bands` bands.
   void PenLinesInBands(TColor color, int count, const LineAt& line, int bands);
