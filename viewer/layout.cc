@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 
 #include "wide_integer.h"
 
@@ -91,18 +92,41 @@ class AxisScale {
         factor_(extent == 0 ? Extended{0, 0}
                             : Quotient(extent < 0 ? 0 - static_cast<uint64_t>(extent)
                                                   : static_cast<uint64_t>(extent),
-                                       static_cast<uint64_t>(int64_t{max} - int64_t{min} + 2))) {}
+                                       static_cast<uint64_t>(int64_t{max} - int64_t{min} + 2))),
+        window_shift_(-factor_.exponent - 33) {}
 
   int32_t Pixel(int32_t value) const {
     if (factor_.significand == 0) return 0;
-    const uint64_t pixel = RoundedProduct(factor_, static_cast<uint64_t>(value - origin_));
+    const auto offset = static_cast<uint64_t>(value - origin_);
+    const std::optional<uint64_t> quick = Quick(offset);
+    const uint64_t pixel = quick ? *quick : RoundedProduct(factor_, offset);
     return static_cast<int32_t>(static_cast<uint32_t>(negative_ ? 0 - pixel : pixel));
   }
 
  private:
+  // The product's pixel straight from its exact bits, in nearly every case; RoundedProduct
+  // rounds twice as the rule says, for the rest. The 64 bits from 2^30 down to 2^-33 of
+  // factor * offset hold its integer part, the half and 32 bits below. With nothing above them,
+  // the rounding to 64 significant bits changes the product by at most 2^-34; so unless those 32
+  // bits are all 0 (a half may be exact) or all 1 (a carry may reach the half), the integer part
+  // and the half stay as they are, and the pixel is the integer part, plus one from a half on.
+  std::optional<uint64_t> Quick(uint64_t offset) const {
+    if (window_shift_ < 0 || window_shift_ >= 128) return std::nullopt;
+    const Wide product = Multiply(factor_.significand, offset);
+    const int shift = window_shift_;
+    const uint64_t window = shift == 0   ? product.low
+                            : shift < 64 ? (product.low >> shift) | (product.high << (64 - shift))
+                                         : product.high >> (shift - 64);
+    if (shift < 64 && (shift == 0 ? product.high : product.high >> shift) != 0) return std::nullopt;
+    const auto below = static_cast<uint32_t>(window);
+    if (below == 0 || below == UINT32_MAX) return std::nullopt;
+    return (window >> 33) + ((window >> 32) & 1);
+  }
+
   int64_t origin_;
   bool negative_;
   Extended factor_;
+  int window_shift_;  // from the product's bits to the window's: the bits below 2^-33
 };
 
 }  // namespace
