@@ -307,25 +307,52 @@ void RasterCanvas::LineTo(int x, int y) {
   y_ = y;
 }
 
-void Canvas::PenLines(TColor color, int count, const LineAt& line) {
-  for (int i = 0; i < count; ++i) {
-    const Line l = line(i);
-    SetPenColor(color);
-    MoveTo(l.x0, l.y0);
-    LineTo(l.x1, l.y1);
+void Canvas::LinesThenEllipses(const LineRun& lines, const EllipseRun& ellipses) {
+  for (int i = 0; i < lines.count; ++i) {
+    const Line line = lines.line(i);
+    SetPenColor(lines.pen);
+    MoveTo(line.x0, line.y0);
+    LineTo(line.x1, line.y1);
+  }
+  for (int i = 0; i < ellipses.count; ++i) {
+    const Box box = ellipses.box(i);
+    SetPenColor(ellipses.pen);
+    SetBrushColor(ellipses.brush);
+    SetBrushStyleSolid();
+    Ellipse(box.x1, box.y1, box.x2, box.y2);
   }
 }
 
-void RasterCanvas::PenLines(TColor color, int count, const LineAt& line) {
-  // Each band reads every line, so more bands cost more in all; past eight, the largest scene
-  // drew no sooner.
-  constexpr int kMostBands = 8;
-  const auto threads = static_cast<int>(std::thread::hardware_concurrency());
-  PenLinesInBands(color, count, line, std::clamp(threads, 1, kMostBands));
+namespace {
+
+// Runs `work` on `threads` threads at once, this one among them, or on fewer when the system has
+// no more to spare; `work` takes its share itself, so that a thread that the system starts late
+// holds no one up.
+void RunOnThreads(int threads, const std::function<void()>& work) {
+  std::vector<std::thread> started;
+  started.reserve(static_cast<size_t>(std::max(threads - 1, 0)));
+  try {
+    while (static_cast<int>(started.size()) + 1 < threads) started.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those there are do the work.
+  }
+  work();
+  for (std::thread& thread : started) thread.join();
 }
 
-void RasterCanvas::PenLinesInBands(TColor color, int count, const LineAt& line, int bands) {
-  if (count <= 0) return;
+}  // namespace
+
+void RasterCanvas::LinesThenEllipses(const LineRun& lines, const EllipseRun& ellipses) {
+  // Each band reads every line and box, so more bands cost more in all; past eight, the largest
+  // scene drew no sooner.
+  constexpr int kMostBands = 8;
+  const auto threads = static_cast<int>(std::thread::hardware_concurrency());
+  LinesThenEllipsesInBands(lines, ellipses, std::clamp(threads, 1, kMostBands));
+}
+
+void RasterCanvas::LinesThenEllipsesInBands(const LineRun& lines, const EllipseRun& ellipses,
+                                            int bands) {
+  const int count = std::max(lines.count, 0);
   bands = std::max(bands, 1);
   const int band_height = std::max(1, (height_ + bands - 1) / bands);
   const int band_count = (height_ + band_height - 1) / band_height;
@@ -336,90 +363,106 @@ void RasterCanvas::PenLinesInBands(TColor color, int count, const LineAt& line, 
   // What the threads read for every line is copied into their own closures: a value that shares
   // a cache line with one another thread writes (this one's stack, as it works) would be fetched
   // anew each time.
-  Line* const lines = lines_owner.get();
+  Line* const gathered_lines = lines_owner.get();
   std::atomic<bool>* const gathered = gathered_owner.get();
   const auto slice_start = [count, band_count](int slice) {
     return static_cast<int>(int64_t{count} * slice / band_count);
   };
-  const auto gather = [lines, gathered, slice_start, &line](int slice) {
+  const auto gather = [gathered_lines, gathered, slice_start, &lines](int slice) {
     const int end = slice_start(slice + 1);
-    for (int i = slice_start(slice); i < end; ++i) lines[i] = line(i);
+    for (int i = slice_start(slice); i < end; ++i) gathered_lines[i] = lines.line(i);
     gathered[slice].store(true, std::memory_order_release);
     gathered[slice].notify_all();
   };
-  // A band draws every slice, each once it is gathered, with tiles of its own.
-  const auto draw = [this, lines, gathered, slice_start, color, band_count, band_height](int band) {
-    const int top = band * band_height;
-    SettledTiles tiles(width_, top, std::min(top + band_height, height_));
+  // A band draws every slice of lines, each once it is gathered, with tiles of its own; then
+  // every ellipse on its rows, in order, with a shape of its own. The boxes are read in order, so
+  // each band reads them itself.
+  const auto draw = [this, gathered_lines, gathered, slice_start, band_count, band_height,
+                     pen = lines.pen, ellipse_count = ellipses.count, ellipse_pen = ellipses.pen,
+                     brush = ellipses.brush, &box = ellipses.box](int band) {
+    const int top = band * band_height, bottom = std::min(top + band_height, height_);
+    SettledTiles tiles(width_, top, bottom);
     for (int k = 0; k < band_count; ++k) {
       const int slice = (band + k) % band_count;
       gathered[slice].wait(false, std::memory_order_acquire);
-      const Line* const end = lines + slice_start(slice + 1);
-      for (const Line* l = lines + slice_start(slice); l != end; ++l) DrawLine(*l, color, tiles);
+      const Line* const end = gathered_lines + slice_start(slice + 1);
+      for (const Line* l = gathered_lines + slice_start(slice); l != end; ++l) {
+        DrawLine(*l, pen, tiles);
+      }
+    }
+    EllipseShape shape;
+    for (int i = 0; i < ellipse_count; ++i) {
+      const Box b = box(i);
+      if (std::max(b.y1, b.y2) > top && std::min(b.y1, b.y2) < bottom) {
+        DrawEllipse(b, ellipse_pen, brush, top, bottom, shape);
+      }
     }
   };
-  // Slices and bands go to whichever thread asks first, so a thread that the system starts late
-  // holds no one up; this thread works too, and alone when no other can be started.
+  // Slices first, then bands, each to whichever thread asks first.
   std::atomic<int> next_slice{0}, next_band{0};
-  const auto work = [gather, draw, band_count, &next_slice, &next_band] {
+  RunOnThreads(band_count, [gather, draw, band_count, &next_slice, &next_band] {
     for (int slice; (slice = next_slice.fetch_add(1)) < band_count;) gather(slice);
     for (int band; (band = next_band.fetch_add(1)) < band_count;) draw(band);
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<size_t>(band_count));
-  try {
-    while (static_cast<int>(threads.size()) + 1 < band_count) threads.emplace_back(work);
-  } catch (const std::system_error&) {
-    // No more threads to be had: those there are do the work.
-  }
-  work();
-  for (std::thread& thread : threads) thread.join();
-  // The picture's own tiles knew nothing of these pixels.
+  });
+  // The picture's own tiles knew nothing of these pixels; the pen, brush and position are left
+  // as the plain loop leaves them.
   if (width_ > 0 && height_ > 0) tiles_.Forget(0, 0, width_ - 1, height_ - 1);
-  const Line last = band_count > 0 ? lines[count - 1] : line(count - 1);
-  pen_color_ = color;
-  x_ = last.x1;
-  y_ = last.y1;
+  if (count > 0) {
+    const Line last = band_count > 0 ? gathered_lines[count - 1] : lines.line(count - 1);
+    pen_color_ = lines.pen;
+    x_ = last.x1;
+    y_ = last.y1;
+  }
+  if (ellipses.count > 0) {
+    pen_color_ = ellipses.pen;
+    brush_color_ = ellipses.brush;
+  }
 }
 
 void RasterCanvas::Ellipse(int x1, int y1, int x2, int y2) {
-  const int64_t left = std::min(x1, x2);
-  const int64_t top = std::min(y1, y2);
-  const int64_t width = int64_t{std::max(x1, x2)} - left;
-  const int64_t height = int64_t{std::max(y1, y2)} - top;
+  const int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), width_);
+  const int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), height_);
+  if (left >= right || top >= bottom) return;
+  tiles_.Forget(left, top, right - 1, bottom - 1);
+  DrawEllipse({x1, y1, x2, y2}, pen_color_, brush_color_, 0, height_, ellipse_shape_);
+}
+
+void RasterCanvas::DrawEllipse(const Box& box, TColor pen, TColor brush, int top, int bottom,
+                               EllipseShape& shape) {
+  const int64_t left = std::min(box.x1, box.x2);
+  const int64_t box_top = std::min(box.y1, box.y2);
+  const int64_t width = int64_t{std::max(box.x1, box.x2)} - left;
+  const int64_t height = int64_t{std::max(box.y1, box.y2)} - box_top;
   const int64_t first_x = std::max<int64_t>(left, 0);
   const int64_t end_x = std::min<int64_t>(left + width, width_);
-  const int64_t first_y = std::max<int64_t>(top, 0);
-  const int64_t end_y = std::min<int64_t>(top + height, height_);
-  if (width == 0 || height == 0 || first_x >= end_x || first_y >= end_y) return;
-  tiles_.Forget(first_x, first_y, end_x - 1, end_y - 1);
-  const TColor colors[] = {0, brush_color_, pen_color_};
-
-  // The viewer draws thousands of equal small discs: their shape is worked out once.
+  const int64_t first_y = std::max<int64_t>(box_top, top);
+  const int64_t end_y = std::min<int64_t>(box_top + height, bottom);
+  if (first_x >= end_x || first_y >= end_y) return;
+  const TColor colors[] = {0, brush, pen};
   constexpr int64_t kShapeCacheSide = 32;
   if (width > kShapeCacheSide || height > kShapeCacheSide) {
     for (int64_t y = first_y; y < end_y; ++y) {
       TColor* const row = pixels_.data() + y * width_;
       for (int64_t x = first_x; x < end_x; ++x) {
-        const uint8_t kind = EllipsePixel(width, height, x - left, y - top);
+        const uint8_t kind = EllipsePixel(width, height, x - left, y - box_top);
         if (kind != 0) row[x] = colors[kind];
       }
     }
     return;
   }
-  if (width != ellipse_shape_width_ || height != ellipse_shape_height_) {
-    ellipse_shape_.resize(static_cast<size_t>(width * height));
+  if (width != shape.width || height != shape.height) {
+    shape.kinds.resize(static_cast<size_t>(width * height));
     for (int64_t y = 0; y < height; ++y) {
       for (int64_t x = 0; x < width; ++x) {
-        ellipse_shape_[y * width + x] = EllipsePixel(width, height, x, y);
+        shape.kinds[y * width + x] = EllipsePixel(width, height, x, y);
       }
     }
-    ellipse_shape_width_ = width;
-    ellipse_shape_height_ = height;
+    shape.width = width;
+    shape.height = height;
   }
   for (int64_t y = first_y; y < end_y; ++y) {
     TColor* const row = pixels_.data() + y * width_;
-    const uint8_t* const kinds = ellipse_shape_.data() + (y - top) * width;
+    const uint8_t* const kinds = shape.kinds.data() + (y - box_top) * width;
     for (int64_t x = first_x; x < end_x; ++x) {
       if (const uint8_t kind = kinds[x - left]; kind != 0) row[x] = colors[kind];
     }

@@ -10,12 +10,27 @@ inline constexpr TColor clRed = 0x0000FF;
 inline constexpr TColor clBlue = 0xFF0000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 
-// A line from (x0, y0) up to, not including, (x1, y1).
+// A line from (x0, y0) up to, not including, (x1, y1), and an ellipse's box from (x1, y1) to
+// (x2, y2), its right and bottom edges excluded.
 struct Line {
   int x0, y0, x1, y1;
 };
-// Line i of a set, for i from 0. May be called from several threads at once.
-using LineAt = std::function<Line(int i)>;
+struct Box {
+  int x1, y1, x2, y2;
+};
+// Lines 0 to count - 1 in one pen, and ellipses in boxes 0 to count - 1 outlined in one pen and
+// filled with one brush. line(i) and box(i) may be called from several threads at once.
+struct LineRun {
+  TColor pen;
+  int count;
+  std::function<Line(int i)> line;
+};
+struct EllipseRun {
+  TColor pen;
+  TColor brush;
+  int count;
+  std::function<Box(int i)> box;
+};
 
 // The drawing operations of an image control's canvas, with the pixel rules of the Windows
 // functions of the same names (MoveToEx, LineTo, Ellipse). The pen is solid and one pixel wide.
@@ -31,9 +46,10 @@ class Canvas {
   // The ellipse fitting the box (x1, y1)-(x2, y2), right and bottom edges excluded, outlined
   // with the pen and filled with the brush.
   virtual void Ellipse(int x1, int y1, int x2, int y2) = 0;
-  // Lines 0 to count - 1 with the pen in `color`: what SetPenColor(color), MoveTo to the line's
-  // start and LineTo its end give, for each line in turn, which is what this does.
-  virtual void PenLines(TColor color, int count, const LineAt& line);
+  // The lines, then the ellipses: what SetPenColor, MoveTo and LineTo give for each line in
+  // turn, then SetPenColor, SetBrushColor, SetBrushStyleSolid and Ellipse for each box in turn,
+  // which is what this does.
+  virtual void LinesThenEllipses(const LineRun& lines, const EllipseRun& ellipses);
 };
 
 // A canvas over a width by height bitmap, white at start; drawing outside it is clipped.
@@ -56,11 +72,11 @@ class RasterCanvas final : public Canvas {
   void LineTo(int x, int y) override;
   void Ellipse(int x1, int y1, int x2, int y2) override;
   // The same pixels, drawn in horizontal bands at once, one thread each: lines of one pen and one
-  // raster operation may be drawn in any order. PenLinesInBands with a band a hardware thread, up
-  // to eight.
-  void PenLines(TColor color, int count, const LineAt& line) override;
-  // As PenLines, in at most `bands` bands.
-  void PenLinesInBands(TColor color, int count, const LineAt& line, int bands);
+  // raster operation may be drawn in any order, and each band's ellipses follow them in order.
+  // LinesThenEllipsesInBands with a band a hardware thread, up to eight.
+  void LinesThenEllipses(const LineRun& lines, const EllipseRun& ellipses) override;
+  // As LinesThenEllipses, in at most `bands` bands.
+  void LinesThenEllipsesInBands(const LineRun& lines, const EllipseRun& ellipses, int bands);
 
  private:
   int width_;
@@ -112,7 +128,15 @@ class RasterCanvas final : public Canvas {
   void WalkLine(const Line& line, TColor color, SettledTiles& band);
 
   // The pixels of the last small ellipse box drawn, row by row: 0 outside, 1 fill, 2 outline.
-  std::vector<uint8_t> ellipse_shape_;
-  int64_t ellipse_shape_width_ = 0;
-  int64_t ellipse_shape_height_ = 0;
+  // The viewer draws thousands of equal small discs: their shape is worked out once.
+  struct EllipseShape {
+    std::vector<uint8_t> kinds;
+    int64_t width = 0;
+    int64_t height = 0;
+  };
+  EllipseShape ellipse_shape_;
+
+  // The ellipse's pixels on rows `top` to `bottom` - 1 of the picture.
+  void DrawEllipse(const Box& box, TColor pen, TColor brush, int top, int bottom,
+                   EllipseShape& shape);
 };

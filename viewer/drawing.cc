@@ -6,18 +6,17 @@
 void DrawScene(Scene& scene, DrawingArea& area) {
   LayOutScene(scene, area.Width(), area.Height());
   Canvas& canvas = area.GetCanvas();
-  // Each segment in blue from its first point to its second, in file order.
-  canvas.PenLines(clBlue, scene.segmentCount, [&scene](int i) {
-    const int32_t from = scene.segFrom[i + 1], to = scene.segTo[i + 1];
-    return Line{scene.pointX[from], scene.pointY[from], scene.pointX[to], scene.pointY[to]};
-  });
-  for (int32_t i = 1; i <= scene.pointCount; ++i) {
-    const int column = scene.pointX[i];
-    const int row = scene.pointY[i];
-    canvas.SetPenColor(clRed);
-    canvas.SetBrushColor(clRed);
-    canvas.SetBrushStyleSolid();
-    canvas.Ellipse(column - 2, row - 2, column + 2, row + 2);
-  }
+  // Each segment in blue from its first point to its second, then each point's small red disc,
+  // in file order.
+  canvas.LinesThenEllipses(
+      {clBlue, scene.segmentCount,
+       [&scene](int i) {
+         const int32_t from = scene.segFrom[i + 1], to = scene.segTo[i + 1];
+         return Line{scene.pointX[from], scene.pointY[from], scene.pointX[to], scene.pointY[to]};
+       }},
+      {clRed, clRed, scene.pointCount, [&scene](int i) {
+         const int column = scene.pointX[i + 1], row = scene.pointY[i + 1];
+         return Box{column - 2, row - 2, column + 2, row + 2};
+       }});
   area.Refresh();
 }

@@ -154,8 +154,8 @@ TEST(DrawScene, DrawsDiscsOverSegments) {
   }
 }
 
-// Each operation drawn on a RasterCanvas one at a time: the plain loop of the canvas's own
-// PenLines.
+// Each operation drawn on a RasterCanvas one at a time: the plain loops of the canvas's own
+// LinesThenEllipses.
 class OneByOneArea : public DrawingArea, public Canvas {
  public:
   OneByOneArea(int width, int height) : picture_(width, height) {}
