@@ -179,9 +179,33 @@ def test_icons(args, work):
                 raise Failure(f"desktop/icons/{name} is not what desktop/make-icons.sh makes")
 
 
+class Suite:
+    """The groups, each a method."""
+
+    def __init__(self, args, work):
+        self.args, self.work = args, work
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        pass
+
+    def prefix(self):
+        test_prefix(self.args, self.work)
+
+    def deb(self):
+        test_deb(self.args, self.work)
+
+    def zip(self):
+        test_zip(self.args, self.work)
+
+    def icons(self):
+        test_icons(self.args, self.work)
+
+
 def main():
-    return run_group({"prefix": test_prefix, "deb": test_deb, "zip": test_zip, "icons": test_icons},
-                     required=["--source", "--version", "--build"],
+    return run_group(__file__, Suite, required=["--source", "--version", "--build"],
                      optional=["--cmake", "--cpack", "--objdump", "--render"])
 
 
