@@ -344,10 +344,13 @@ void RunOnThreads(int threads, const std::function<void()>& work) {
 
 void RasterCanvas::LinesThenEllipses(const LineRun& lines, const EllipseRun& ellipses) {
   // Each band reads every line and box, so more bands cost more in all; past eight, the largest
-  // scene drew no sooner.
+  // scene drew no sooner. A thread takes about as long to start as one band takes to draw a
+  // thousand lines, so a small scene is drawn on this thread alone.
   constexpr int kMostBands = 8;
+  constexpr int kFewestForThreads = 4096;
   const auto threads = static_cast<int>(std::thread::hardware_concurrency());
-  LinesThenEllipsesInBands(lines, ellipses, std::clamp(threads, 1, kMostBands));
+  const bool large = int64_t{lines.count} + ellipses.count >= kFewestForThreads;
+  LinesThenEllipsesInBands(lines, ellipses, large ? std::clamp(threads, 1, kMostBands) : 1);
 }
 
 void RasterCanvas::LinesThenEllipsesInBands(const LineRun& lines, const EllipseRun& ellipses,

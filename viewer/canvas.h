@@ -73,7 +73,8 @@ class RasterCanvas final : public Canvas {
   void Ellipse(int x1, int y1, int x2, int y2) override;
   // The same pixels, drawn in horizontal bands at once, one thread each: lines of one pen and one
   // raster operation may be drawn in any order, and each band's ellipses follow them in order.
-  // LinesThenEllipsesInBands with a band a hardware thread, up to eight.
+  // LinesThenEllipsesInBands with a band a hardware thread, up to eight, for a few thousand lines
+  // and ellipses or more; one band for fewer.
   void LinesThenEllipses(const LineRun& lines, const EllipseRun& ellipses) override;
   // As LinesThenEllipses, in at most `bands` bands.
   void LinesThenEllipsesInBands(const LineRun& lines, const EllipseRun& ellipses, int bands);
