@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "plain_loop.h"
+#include "test_kit.h"
 
 namespace {
 
@@ -36,14 +37,6 @@ std::string Expected(std::string_view input) {
   std::ostringstream out;
   PlainLoop(in, out);
   return out.str();
-}
-
-int MemoryFile(std::string_view content) {
-  const int fd = memfd_create("last_test", 0);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-  lseek(fd, 0, SEEK_SET);
-  return fd;
 }
 
 std::string ReadAll(int fd) {
@@ -218,21 +211,6 @@ TEST(LastTest, RandomInputsMatchThePlainLoopAcrossBufferBoundaries) {
   }
 }
 
-// A fresh directory for one run of a program.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string name = (fs::temp_directory_path() / "last_test.XXXXXX").string();
-    path_ = mkdtemp(name.data());
-  }
-  ~ScratchDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const char* name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
 void WriteFile(const fs::path& path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;
 }
@@ -252,26 +230,15 @@ struct Finished {
 // descriptors in `closed` are closed before it starts (a closed 2 loses its error output).
 Finished RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_size = 0,
                     const std::vector<int>& closed = {}) {
-  int error_pipe[2];
-  if (pipe2(error_pipe, O_CLOEXEC) != 0) return {-1, "no pipe"};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (dup2(error_pipe[1], STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+  const ProgramRun run = ::RunProgram(program, {}, dir, [&] {
     if (limit_file_size != 0) {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit = {limit_file_size, limit_file_size};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     for (const int fd : closed) close(fd);
-    execl(program, program, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(error_pipe[1]);
-  const std::string error_output = ReadAll(error_pipe[0]);
-  close(error_pipe[0]);
-  int status = -1;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, error_output};
+  });
+  return {run.status, run.error_output};
 }
 
 // Each entry of `dir` with what it holds: a file's bytes, a link's target, or "directory".
