@@ -3,17 +3,21 @@
 // extraction of a signed 64-bit integer reads it in the C locale; the first failure ends it.
 // A failed run (exit status 1, with a message) leaves "tobrex.out" as it was, or holding the
 // sums written so far, each ending in a line break: only a complete output ends with the total.
+// SIGINT, SIGTERM and SIGHUP stop a run the same way, and then end it by that signal.
 //
 // Tests and the fuzz target include this file with LAST_NO_MAIN defined to reach Run().
 
 #include <emmintrin.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <tuple>
 
 namespace last {
 
@@ -38,6 +43,13 @@ static_assert(kLookahead >= kBlock - 2 + 3 * 8);
 // Writing one line of output (a sign, 19 digits and a line break) stores at most this many
 // bytes, as digits are stored several at a time.
 constexpr std::size_t kWriteSlack = 32;
+
+// The stop signal caught, 0 while the run may go on. A stop ends reading and writing as an
+// error would, with EINTR, which the signal gives the read() or write() it interrupts.
+inline std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler sets stop_signal");
+
+inline bool Stopped() { return stop_signal.load(std::memory_order_relaxed) != 0; }
 
 constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;  // of a negative number
 
@@ -271,15 +283,20 @@ class Reader {
   void Consume(const char* to) { pos_ = to; }
 
   // Keeps the unread bytes and reads until kLookahead are available or the input ends. A read
-  // error ends the input too, and is kept in error().
+  // error or a stop ends the input too, and is kept in error().
   void Refill() {
     const std::size_t unread = available();
     std::memmove(begin_, pos_, unread);
     pos_ = begin_;
     end_ = begin_ + unread;
     while (!at_end_ && available() < kLookahead) {
+      if (Stopped()) {
+        error_ = EINTR;
+        at_end_ = true;
+        break;
+      }
       const ssize_t n = read(fd_, end_, limit_ - end_);
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EINTR) continue;  // a stop, or a signal that asks none
       if (n < 0) error_ = errno;
       at_end_ = n <= 0;
       end_ += n > 0 ? n : 0;
@@ -323,7 +340,8 @@ inline std::optional<std::uint64_t> ExtractOne(Reader& reader) {
 }
 
 // Writes out a buffer of whole lines, the total after the last of them. Once a write has
-// failed, it writes nothing more, and the file ends at a line break where that can be done.
+// failed or a stop has come, it writes nothing more, and the file ends at a line break where
+// that can be done.
 class Writer {
  public:
   // The buffer must hold more than kWriteSlack bytes.
@@ -339,13 +357,12 @@ class Writer {
   char* Flush(const char* end) {
     if (error_ != 0) return begin_;
     for (const char* p = begin_; p < end;) {
+      if (Stopped()) return Fail(p, EINTR);
       const ssize_t n = write(fd_, p, end - p);
       if (n >= 0) {
         p += n;
       } else if (errno != EINTR) {
-        error_ = errno;
-        CutToLine(p);
-        return begin_;
+        return Fail(p, errno);
       }
     }
     written_ += end - begin_;
@@ -353,15 +370,20 @@ class Writer {
   }
 
  private:
+  char* Fail(const char* reached, int error) {
+    error_ = error;
+    CutToLine(reached);
+    return begin_;
+  }
+
   // Cuts the file back to its last line break, the bytes up to `reached` having been written
   // after the written_ bytes of earlier flushes. A device or a pipe cannot be cut and keeps what
   // it got; the write error is reported either way.
   void CutToLine(const char* reached) {
     const std::string_view sent(begin_, reached - begin_);
     const std::size_t newline = sent.rfind('\n');
-    const off_t whole = written_ + (newline == sent.npos ? 0 : newline + 1);
-    if (whole == written_ + static_cast<off_t>(sent.size())) return;
-    if (ftruncate(fd_, whole) != 0) return;  // a device or a pipe, which keeps what it got
+    const std::size_t whole = newline == sent.npos ? 0 : newline + 1;
+    if (whole < sent.size()) std::ignore = ftruncate(fd_, written_ + static_cast<off_t>(whole));
   }
 
   int fd_;
@@ -430,6 +452,30 @@ bool OpenStandardDescriptors() {
   return true;
 }
 
+// The caller's choice to ignore one (nohup, for one) stands. No SA_RESTART: a read() or write()
+// that waits, on a pipe say, gives up with EINTR.
+void CatchStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = [](int signal) {
+    last::stop_signal.store(signal, std::memory_order_relaxed);
+  };
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before;
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+      sigaction(signal, &action, nullptr);
+    }
+  }
+}
+
+// Ends the process by the stop signal, as the caller would have seen it without the catch.
+int EndByStopSignal() {
+  const int signal = last::stop_signal.load(std::memory_order_relaxed);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  return 128 + signal;  // as a shell would report it, were the signal blocked
+}
+
 char read_buffer[last::kReadBufferSize];
 char write_buffer[last::kWriteBufferSize];
 
@@ -438,11 +484,14 @@ char write_buffer[last::kWriteBufferSize];
 // Nothing touches an earlier tobrex.out until the input has opened and given its first bytes
 // (or its end), and is known to be another file.
 int main() {
+  std::signal(SIGXFSZ, SIG_IGN);  // so that a file size limit fails write() with EFBIG instead
+  CatchStopSignals();
   if (!OpenStandardDescriptors()) return Fail("open", "/dev/null", errno);
   const int in = open(kInputName, O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail("open", kInputName, errno);
   last::Reader reader(in, read_buffer);
   reader.Refill();  // a directory, for one, fails here
+  if (last::Stopped()) return EndByStopSignal();
   if (reader.error() != 0) return Fail("read", kInputName, reader.error());
 
   // Opened without O_TRUNC, and emptied only once it is known not to be the input.
@@ -451,9 +500,13 @@ int main() {
   struct stat in_stat, out_stat;
   if (fstat(in, &in_stat) != 0) return Fail("read", kInputName, errno);
   if (fstat(out, &out_stat) != 0) return Fail("create", kOutputName, errno);
-  // Only a regular file is lost by being both; a device such as /dev/null may well be.
-  if (S_ISREG(out_stat.st_mode) && in_stat.st_dev == out_stat.st_dev &&
-      in_stat.st_ino == out_stat.st_ino) {
+  // Only a regular file or a block device is lost by being both; a character device such as
+  // /dev/null may well be.
+  const bool same_file = S_ISREG(out_stat.st_mode) && in_stat.st_dev == out_stat.st_dev &&
+                         in_stat.st_ino == out_stat.st_ino;
+  const bool same_device =
+      S_ISBLK(in_stat.st_mode) && S_ISBLK(out_stat.st_mode) && in_stat.st_rdev == out_stat.st_rdev;
+  if (same_file || same_device) {
     std::fprintf(stderr, "last: %s is the same file as %s\n", kOutputName, kInputName);
     return 1;
   }
@@ -464,6 +517,10 @@ int main() {
   }
 
   const last::Outcome outcome = last::Run(reader, out, write_buffer);
+  if (last::Stopped()) {
+    close(out);
+    return EndByStopSignal();
+  }
   int status = 0;
   if (outcome.read_error != 0) status = Fail("read", kInputName, outcome.read_error);
   if (outcome.write_error != 0) status = Fail("write", kOutputName, outcome.write_error);

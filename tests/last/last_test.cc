@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -243,42 +246,62 @@ std::string ReadFile(const fs::path& path) {
 }
 
 struct Finished {
-  int status;
+  int status;  // -1 when a signal ended the program
+  int signal;  // that signal, else 0
   std::string error_output;
 };
 
-// Runs `program` in `dir` with its standard error captured. `limit_file_size` caps what it may
-// write, with the signal for crossing the cap ignored so that write() fails instead; the
-// descriptors in `closed` are closed before it starts (a closed 2 loses its error output).
-Finished RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_size = 0,
-                    const std::vector<int>& closed = {}) {
+struct Started {
+  pid_t pid;
+  int error_output;  // the read end of its standard error
+};
+
+// Starts `program` in `dir` with its standard error on a pipe; `set_up` runs in the child first.
+Started Start(const char* program, const fs::path& dir, const std::function<void()>& set_up) {
   int error_pipe[2];
-  if (pipe2(error_pipe, O_CLOEXEC) != 0) return {-1, "no pipe"};
+  if (pipe2(error_pipe, O_CLOEXEC) != 0) return {-1, -1};
   const pid_t pid = fork();
   if (pid == 0) {
     if (dup2(error_pipe[1], STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    if (limit_file_size != 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit = {limit_file_size, limit_file_size};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
-    for (const int fd : closed) close(fd);
+    set_up();
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(error_pipe[1]);
-  const std::string error_output = ReadAll(error_pipe[0]);
-  close(error_pipe[0]);
+  return {pid, error_pipe[0]};
+}
+
+Finished Finish(const Started& started) {
+  if (started.pid < 0) return {-1, 0, "not started"};
+  const std::string error_output = ReadAll(started.error_output);
+  close(started.error_output);
   int status = -1;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, error_output};
+  waitpid(started.pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0,
+          error_output};
+}
+
+// Runs `program` in `dir` with its standard error captured. `limit_file_size` caps what it may
+// write, the signal for crossing the cap left to kill it, as a shell's `ulimit -f` does; the
+// descriptors in `closed` are closed before it starts (a closed 2 loses its error output).
+Finished RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_size = 0,
+                    const std::vector<int>& closed = {}) {
+  return Finish(Start(program, dir, [&] {
+    if (limit_file_size != 0) {
+      signal(SIGXFSZ, SIG_DFL);
+      const rlimit limit = {limit_file_size, limit_file_size};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    for (const int fd : closed) close(fd);
+  }));
 }
 
 // Each entry of `dir` with what it holds: a file's bytes, a link's target, or "directory".
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> entries;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    entries[entry.path().filename()] = entry.is_symlink()     ? "link to " + fs::read_symlink(entry).string()
+    entries[entry.path().filename()] = entry.is_symlink()
+                                           ? "link to " + fs::read_symlink(entry).string()
                                        : entry.is_directory() ? "directory"
                                                               : ReadFile(entry.path());
   }
@@ -487,9 +510,9 @@ TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
   const Case cases[] = {
       {many, 100000, whole_lines(100000)},    // in the first buffer
       {many, 1500000, whole_lines(1500000)},  // after a buffer was written whole
-      {"1 2 3", 5, "0\n1\n"},                                            // in the total's line
-      {"1 2 3", 6, "0\n1\n3\n"},                                        // before the total
-      {"1 2 3", 7, "0\n1\n3\n6"},                                       // all of it fits
+      {"1 2 3", 5, "0\n1\n"},                 // in the total's line
+      {"1 2 3", 6, "0\n1\n3\n"},              // before the total
+      {"1 2 3", 7, "0\n1\n3\n6"},             // all of it fits
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -502,6 +525,189 @@ TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
     EXPECT_TRUE(ReadFile(dir / "tobrex.out") == c.output) << c.limit;
     EXPECT_TRUE(ReadFile(dir / "tobrex.in") == c.input) << c.limit;
   }
+}
+
+// A stop signal at a random moment of a large run ends the program by that signal, silently,
+// with the output cut back to whole lines of the complete one. A caller's choice to ignore the
+// signal (nohup's) stands.
+TEST(LastTest, StopSignalsLeaveWholeLines) {
+  std::mt19937_64 random(11);
+  std::string input;
+  while (input.size() < 12000000) {
+    input += std::to_string(static_cast<std::int64_t>(random()) >> random() % 64);
+    input += random() % 8 == 0 ? '\n' : ' ';
+  }
+  const std::string expected = Expected(input);
+  ScratchDir dir;
+  WriteFile(dir / "tobrex.in", input);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunProgram(LAST_PROGRAM, dir.path()).status, 0);
+  const std::chrono::duration<double> run_time = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(ReadFile(dir / "tobrex.out") == expected);
+
+  struct Case {
+    int signal;
+    bool ignored;
+  };
+  const Case cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+  int stopped = 0;
+  for (const Case& c : cases) {
+    for (int round = 0; round < 4; ++round) {
+      const std::string label = std::string(strsignal(c.signal)) + (c.ignored ? ", ignored" : "");
+      fs::remove(dir / "tobrex.out");
+      // Set here rather than in the child, so that it holds before the signal can come.
+      signal(c.signal, c.ignored ? SIG_IGN : SIG_DFL);
+      const Started started = Start(LAST_PROGRAM, dir.path(), [] {});
+      signal(c.signal, SIG_DFL);
+      std::this_thread::sleep_for(run_time * std::uniform_real_distribution(0.0, 1.0)(random));
+      kill(started.pid, c.signal);
+      const Finished run = Finish(started);
+      const std::string output = ReadFile(dir / "tobrex.out");
+      EXPECT_EQ(run.error_output, "") << label;
+      if (run.status == 0) {  // the signal came too late, or was ignored
+        EXPECT_TRUE(output == expected) << label;
+        continue;
+      }
+      ++stopped;
+      EXPECT_FALSE(c.ignored) << label;
+      EXPECT_EQ(run.signal, c.signal) << label;
+      EXPECT_TRUE(output.empty() || output.back() == '\n') << label << ", " << output.size();
+      EXPECT_TRUE(expected.starts_with(output)) << label << ", " << output.size();
+    }
+  }
+  EXPECT_GE(stopped, 6) << "most signals should come before the end of the run";
+}
+
+// The state letter of a process in /proc: S while it waits in a system call, Z once it has ended.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text(std::istreambuf_iterator<char>(stat), {});
+  const std::size_t name_end = text.rfind(')');
+  return name_end == text.npos || name_end + 2 >= text.size() ? '?' : text[name_end + 2];
+}
+
+// A stop while a read() waits on a pipe: before any input came, every file is as it was; after
+// some, the sums that were still in the buffer never reach the output.
+TEST(LastTest, StopSignalEndsAReadWaitingOnAPipe) {
+  struct Case {
+    std::string sent;
+    std::string output;
+  };
+  const Case cases[] = {{"", "0\n7\n9"}, {std::string(200, '0') + "1 2 3 ", ""}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir / "tobrex.in").c_str(), 0600), 0);
+    WriteFile(dir / "tobrex.out", "0\n7\n9");
+    const Started started = Start(LAST_PROGRAM, dir.path(), [] { signal(SIGTERM, SIG_DFL); });
+    const int pipe_in = open((dir / "tobrex.in").c_str(), O_WRONLY);  // waits for the reader
+    ASSERT_GE(pipe_in, 0);
+    ASSERT_EQ(write(pipe_in, c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
+    // Waits until the program waits for more input, with the output emptied if it was to be.
+    for (int i = 0; i < 1000; ++i) {
+      if (ProcessState(started.pid) == 'S' &&
+          ReadFile(dir / "tobrex.out").size() == c.output.size())
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(started.pid, SIGTERM);
+    // Should the read go on waiting, the end of the input ends it after a while.
+    for (int i = 0; i < 1000 && ProcessState(started.pid) != 'Z'; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ProcessState(started.pid), 'Z')
+        << "still waiting, " << c.sent.size() << " bytes sent";
+    close(pipe_in);
+    const Finished run = Finish(started);
+    EXPECT_EQ(run.signal, SIGTERM) << c.sent.size() << " bytes sent";
+    EXPECT_EQ(run.error_output, "") << c.sent.size() << " bytes sent";
+    EXPECT_EQ(ReadFile(dir / "tobrex.out"), c.output) << c.sent.size() << " bytes sent";
+  }
+}
+
+// An output pipe whose reader has gone ends the program silently by SIGPIPE, as any filter.
+TEST(LastTest, OutputPipeWithoutAReaderEndsItBySigpipe) {
+  ScratchDir dir;
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "1 ";  // more output than a pipe holds
+  WriteFile(dir / "tobrex.in", many);
+  ASSERT_EQ(mkfifo((dir / "tobrex.out").c_str(), 0600), 0);
+  const Started started = Start(LAST_PROGRAM, dir.path(), [] { signal(SIGPIPE, SIG_DFL); });
+  const int reader = open((dir / "tobrex.out").c_str(), O_RDONLY);
+  char first;
+  EXPECT_EQ(read(reader, &first, 1), 1);
+  close(reader);
+  const Finished run = Finish(started);
+  EXPECT_EQ(run.signal, SIGPIPE);
+  EXPECT_EQ(run.error_output, "");
+}
+
+// A loop device over an image file in `dir`, detached at the end; empty() when the machine does
+// not allow one (it takes root).
+class LoopDevice {
+ public:
+  LoopDevice(const fs::path& image, std::string_view content) {
+    WriteFile(image, content);
+    const std::string command = "losetup --find --show " + image.string() + " 2>/dev/null";
+    FILE* losetup = popen(command.c_str(), "r");
+    if (losetup == nullptr) return;
+    char line[256];
+    if (std::fgets(line, sizeof line, losetup) != nullptr) path_ = line;
+    pclose(losetup);
+    while (!path_.empty() && path_.back() == '\n') path_.pop_back();
+  }
+  ~LoopDevice() {
+    if (!empty() && std::system(("losetup --detach " + path_).c_str()) != 0) {
+      ADD_FAILURE() << "cannot detach " << path_;
+    }
+  }
+  bool empty() const { return path_.empty(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadStart(const std::string& device, std::size_t size) {
+  std::string text(size, '\0');
+  const int fd = open(device.c_str(), O_RDONLY);
+  text.resize(fd < 0 ? 0 : std::max<ssize_t>(pread(fd, text.data(), size, 0), 0));
+  if (fd >= 0) close(fd);
+  return text;
+}
+
+// One block device at both ends, by its own node or another of the same device, would have its
+// input overwritten with the sums; two devices are another input and output.
+TEST(LastTest, OneBlockDeviceAtBothEndsIsRefused) {
+  ScratchDir dir;
+  const std::string image = "1 2 3\n" + std::string(65536 - 6, '\0');
+  LoopDevice input(dir / "input.img", image);
+  LoopDevice other(dir / "other.img", std::string(65536, '\0'));
+  if (input.empty() || other.empty()) GTEST_SKIP() << "no loop device here (losetup takes root)";
+  struct stat device;
+  ASSERT_EQ(stat(input.path().c_str(), &device), 0);
+  if (mknod((dir / "alias").c_str(), S_IFBLK | 0600, device.st_rdev) != 0) {
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  }
+  struct Case {
+    std::string output;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {input.path(), 1, "last: tobrex.out is the same file as tobrex.in\n"},
+      {(dir / "alias").string(), 1, "last: tobrex.out is the same file as tobrex.in\n"},
+      {other.path(), 0, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir run_dir;
+    fs::create_symlink(input.path(), run_dir / "tobrex.in");
+    fs::create_symlink(c.output, run_dir / "tobrex.out");
+    const Finished run = RunProgram(LAST_PROGRAM, run_dir.path());
+    EXPECT_EQ(run.status, c.status) << c.output;
+    EXPECT_EQ(run.error_output, c.message) << c.output;
+    EXPECT_TRUE(ReadStart(input.path(), image.size()) == image) << c.output;
+  }
+  EXPECT_EQ(ReadStart(other.path(), 8), "0\n1\n3\n6\0"s);
 }
 
 }  // namespace
