@@ -7,7 +7,6 @@
 //
 // Tests and the fuzz target include this file with LAST_NO_MAIN defined to reach Run().
 
-#include <emmintrin.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,6 +25,13 @@
 #include <span>
 #include <string_view>
 #include <tuple>
+
+// SSE2 classifies the bytes of a block where the compiler targets it, and plain 64-bit word
+// arithmetic elsewhere or when NEVRIK_PORTABLE asks for it.
+#if defined(__SSE2__) && !defined(NEVRIK_PORTABLE)
+#define LAST_CLASSIFY_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace last {
 
@@ -103,16 +109,33 @@ class Extraction {
   std::uint64_t magnitude_ = 0;
 };
 
-static_assert(std::endian::native == std::endian::little);
+// Bytes are read and written eight at a time as a std::uint64_t whose lowest byte is the first,
+// whatever the machine's byte order.
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
+              "words of eight bytes are read in one byte order or the other");
 
-constexpr std::uint64_t kZeros = 0x3030303030303030;
+constexpr std::uint64_t ByteSwap(std::uint64_t v) {
+  v = (v & 0x00FF00FF00FF00FF) << 8 | (v >> 8 & 0x00FF00FF00FF00FF);
+  v = (v & 0x0000FFFF0000FFFF) << 16 | (v >> 16 & 0x0000FFFF0000FFFF);
+  return v << 32 | v >> 32;
+}
+static_assert(ByteSwap(0x0102030405060708) == 0x0807060504030201);
+
+inline std::uint64_t LoadWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return std::endian::native == std::endian::little ? word : ByteSwap(word);
+}
+
+inline void StoreWord(char* p, std::uint64_t word) {
+  if (std::endian::native == std::endian::big) word = ByteSwap(word);
+  std::memcpy(p, &word, sizeof word);
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 
 // Eight bytes, each turned into its value as a digit.
-inline std::uint64_t LoadDigits(const char* p) {
-  std::uint64_t bytes;
-  std::memcpy(&bytes, p, sizeof bytes);
-  return bytes ^ kZeros;
-}
+inline std::uint64_t LoadDigits(const char* p) { return LoadWord(p) ^ kEveryByte * '0'; }
 
 // The value of the first `count` (1 to 8) loaded digits.
 inline std::uint64_t ParseDigits(std::uint64_t digits, int count) {
@@ -147,6 +170,7 @@ struct ByteClasses {
   std::uint64_t sign = 0;
 };
 
+#ifdef LAST_CLASSIFY_SSE2
 inline ByteClasses Classify(const char* p) {
   // Unsigned x - low <= span, as min(x - low, span) == x - low, tests a range of bytes.
   auto in_range = [](__m128i bytes, char low, char span) {
@@ -169,29 +193,52 @@ inline ByteClasses Classify(const char* p) {
   }
   return classes;
 }
+#else
+// The high bit of each byte of `word` from `low` to `high` (both below 0x80) set, the rest clear.
+// No byte carries into the next: the low seven bits of a byte plus at most 0x80 stay below 0x100.
+inline std::uint64_t InRange(std::uint64_t word, unsigned low, unsigned high) {
+  const std::uint64_t seven = word & kEveryByte * 0x7F;
+  const std::uint64_t at_least_low = seven + kEveryByte * (0x80 - low);
+  const std::uint64_t above_high = seven + kEveryByte * (0x7F - high);
+  return at_least_low & ~above_high & ~word & kEveryByte * 0x80;
+}
 
-// The four decimal digits of every number below 10^4, leading zeros included.
+// The high bits of the eight bytes as eight bits, the first byte's lowest: the multiplication
+// moves byte i's bit to bit 56 + i, and no two of its partial products meet.
+inline std::uint64_t HighBits(std::uint64_t word) { return (word >> 7) * 0x0102040810204080 >> 56; }
+
+inline ByteClasses Classify(const char* p) {
+  ByteClasses classes;
+  for (std::size_t i = 0; i < kBlock; i += 8) {
+    const std::uint64_t word = LoadWord(p + i);
+    const std::uint64_t space = InRange(word, '\t', '\r') | InRange(word, ' ', ' ');
+    const std::uint64_t sign = InRange(word, '+', '+') | InRange(word, '-', '-');
+    classes.space |= HighBits(space) << i;
+    classes.digit |= HighBits(InRange(word, '0', '9')) << i;
+    classes.sign |= HighBits(sign) << i;
+  }
+  return classes;
+}
+#endif
+
+// The four decimal digits of every number below 10^4, leading zeros included, the first digit
+// in the lowest byte.
 constexpr auto kFourDigits = [] {
-  std::array<char, 4 * 10000> digits{};
-  for (int i = 0; i < 10000; ++i) {
-    for (int d = 3, v = i; d >= 0; --d, v /= 10)
-      digits[4 * i + d] = static_cast<char>('0' + v % 10);
+  std::array<std::uint32_t, 10000> digits{};
+  for (std::uint32_t i = 0; i < 10000; ++i) {
+    for (std::uint32_t d = 0, v = i; d < 4; ++d, v /= 10)
+      digits[i] |= ('0' + v % 10) << 8 * (3 - d);
   }
   return digits;
 }();
 
-inline std::uint32_t FourDigits(std::uint32_t v) {
-  std::uint32_t text;
-  std::memcpy(&text, kFourDigits.data() + 4 * v, sizeof text);
-  return text;
-}
+inline std::uint32_t FourDigits(std::uint32_t v) { return kFourDigits[v]; }
 
 // Stores the last `count` (1 to 8) of the eight digits of `v` < 10^8, leading zeros included;
 // always stores eight bytes.
 inline void StoreDigits(char* out, std::uint32_t v, int count) {
   const std::uint64_t text = FourDigits(v / 10000) | std::uint64_t{FourDigits(v % 10000)} << 32;
-  const std::uint64_t kept = text >> (8 * (8 - count));
-  std::memcpy(out, &kept, sizeof kept);
+  StoreWord(out, text >> (8 * (8 - count)));
 }
 
 inline int DecimalLength(std::uint64_t v) {
@@ -213,9 +260,8 @@ inline char* WriteDecimal(char* out, std::uint64_t value) {
   if (length <= 8) {
     StoreDigits(out, static_cast<std::uint32_t>(magnitude), length);
   } else if (length <= 12) {
-    const std::uint32_t high =
-        FourDigits(static_cast<std::uint32_t>(magnitude / kTenTo8)) >> (8 * (12 - length));
-    std::memcpy(out, &high, sizeof high);
+    StoreWord(out,
+              FourDigits(static_cast<std::uint32_t>(magnitude / kTenTo8)) >> (8 * (12 - length)));
     StoreDigits(out + length - 8, static_cast<std::uint32_t>(magnitude % kTenTo8), 8);
   } else if (length <= 16) {
     StoreDigits(out, static_cast<std::uint32_t>(magnitude / kTenTo8), length - 8);

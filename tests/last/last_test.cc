@@ -187,7 +187,8 @@ std::string RandomInput(std::mt19937_64& random) {
     for (std::size_t s = 0; s < spaces; ++s) input += kSpaces[below(6)];
     const std::size_t kind = below(100);
     if (kind < 2) {
-      input += kOdd[below(std::size(kOdd))];
+      const std::size_t odd = below(std::size(kOdd) + 1);
+      input += odd < std::size(kOdd) ? kOdd[odd] : std::string(1, static_cast<char>(below(256)));
       continue;
     }
     input += kSigns[below(4)];
@@ -217,6 +218,21 @@ TEST(LastTest, RandomInputsMatchThePlainLoopAcrossBufferBoundaries) {
       FAIL() << "input " << Escaped(smallest) << " through buffers of " << read_size << " and "
              << write_size << " gives " << Escaped(Filter(smallest, read_size, write_size))
              << ", expected " << Escaped(Expected(smallest));
+    }
+  }
+}
+
+// Every byte value at every position of a block, classified as the extraction sees it.
+TEST(LastTest, BlockClassesAreTheExtractionsClasses) {
+  for (unsigned first = 0; first < 256; ++first) {
+    char block[last::kBlock];
+    for (std::size_t i = 0; i < last::kBlock; ++i) block[i] = static_cast<char>(first + i);
+    const last::ByteClasses classes = last::Classify(block);
+    for (std::size_t i = 0; i < last::kBlock; ++i) {
+      const unsigned char c = block[i];
+      EXPECT_EQ(classes.space >> i & 1, last::IsSpace(c)) << "byte " << +c;
+      EXPECT_EQ(classes.digit >> i & 1, last::IsDigit(c)) << "byte " << +c;
+      EXPECT_EQ(classes.sign >> i & 1, c == '+' || c == '-') << "byte " << +c;
     }
   }
 }
@@ -256,19 +272,41 @@ struct Started {
   int error_output;  // the read end of its standard error
 };
 
-// Starts `program` in `dir` with its standard error on a pipe; `set_up` runs in the child first.
+// Starts `program` in `dir` (under the cross build's emulator, if there is one) with its standard
+// error on a pipe; `set_up` runs in the child first. A program that cannot start is a failure of
+// the test, with pid -1.
 Started Start(const char* program, const fs::path& dir, const std::function<void()>& set_up) {
-  int error_pipe[2];
-  if (pipe2(error_pipe, O_CLOEXEC) != 0) return {-1, -1};
+  std::vector<std::string> words;
+  std::istringstream runner(PROGRAM_RUNNER);
+  for (std::string word; runner >> word;) words.push_back(word);
+  words.push_back(program);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int error_pipe[2], exec_pipe[2];
+  if (pipe2(error_pipe, O_CLOEXEC) != 0 || pipe2(exec_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return {-1, -1};
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     if (dup2(error_pipe[1], STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) _exit(126);
     set_up();
-    execl(program, program, static_cast<char*>(nullptr));
+    execvp(argv[0], argv.data());
+    const int error = errno;
+    std::ignore = write(exec_pipe[1], &error, sizeof error);
     _exit(127);
   }
   close(error_pipe[1]);
-  return {pid, error_pipe[0]};
+  close(exec_pipe[1]);
+  int error = 0;  // the pipe closes without a word once the program runs
+  const bool started = read(exec_pipe[0], &error, sizeof error) != sizeof error;
+  close(exec_pipe[0]);
+  if (started) return {pid, error_pipe[0]};
+  ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(error);
+  close(error_pipe[0]);
+  waitpid(pid, nullptr, 0);
+  return {-1, -1};
 }
 
 Finished Finish(const Started& started) {
@@ -599,6 +637,7 @@ TEST(LastTest, StopSignalEndsAReadWaitingOnAPipe) {
     ASSERT_EQ(mkfifo((dir / "tobrex.in").c_str(), 0600), 0);
     WriteFile(dir / "tobrex.out", "0\n7\n9");
     const Started started = Start(LAST_PROGRAM, dir.path(), [] { signal(SIGTERM, SIG_DFL); });
+    ASSERT_GT(started.pid, 0);
     const int pipe_in = open((dir / "tobrex.in").c_str(), O_WRONLY);  // waits for the reader
     ASSERT_GE(pipe_in, 0);
     ASSERT_EQ(write(pipe_in, c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
@@ -632,6 +671,7 @@ TEST(LastTest, OutputPipeWithoutAReaderEndsItBySigpipe) {
   WriteFile(dir / "tobrex.in", many);
   ASSERT_EQ(mkfifo((dir / "tobrex.out").c_str(), 0600), 0);
   const Started started = Start(LAST_PROGRAM, dir.path(), [] { signal(SIGPIPE, SIG_DFL); });
+  ASSERT_GT(started.pid, 0);
   const int reader = open((dir / "tobrex.out").c_str(), O_RDONLY);
   char first;
   EXPECT_EQ(read(reader, &first, 1), 1);
