@@ -5,9 +5,14 @@
 // sums written so far, each ending in a line break: only a complete output ends with the total.
 // SIGINT, SIGTERM and SIGHUP stop a run the same way, and then end it by that signal.
 //
+// The sums go in batches from the thread that reads and parses to two others, which take turns:
+// while one formats a batch, the other writes the one before. The output is the same byte for
+// byte as one thread's, failures included.
+//
 // Tests and the fuzz target include this file with LAST_NO_MAIN defined to reach Run().
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,23 +25,28 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <optional>
+#include <semaphore>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <tuple>
 
-// SSE2 classifies the bytes of a block where the compiler targets it, and plain 64-bit word
-// arithmetic elsewhere or when NEVRIK_PORTABLE asks for it.
-#if defined(__SSE2__) && !defined(NEVRIK_PORTABLE)
-#define LAST_CLASSIFY_SSE2
+// On x86-64, SSE2 classifies the bytes of a block and stores the sums for the other thread around
+// the cache; elsewhere, and when NEVRIK_PORTABLE asks for it, plain 64-bit word arithmetic and
+// plain stores do.
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(NEVRIK_PORTABLE)
+#define LAST_SSE2
 #include <emmintrin.h>
 #endif
 
 namespace last {
 
 constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
-constexpr std::size_t kWriteBufferSize = std::size_t{1} << 20;
+constexpr std::size_t kBatchLines = std::size_t{1} << 14;  // sums handed over at once
+constexpr std::size_t kFormatters = 2;
 
 // The block scanner classifies kBlock bytes at a time, one bit per byte of a std::uint64_t.
 constexpr std::size_t kBlock = 64;
@@ -46,8 +56,9 @@ static_assert(kBlock == std::numeric_limits<std::uint64_t>::digits);
 // words from there (kBlock + 22 = 86 bytes), rounded up to kBlock + 32.
 constexpr std::size_t kLookahead = 96;
 static_assert(kLookahead >= kBlock - 2 + 3 * 8);
-// Writing one line of output (a sign, 19 digits and a line break) stores at most this many
-// bytes, as digits are stored several at a time.
+// A line of output holds at most a sign, 19 digits and a line break; writing one stores at most
+// kWriteSlack bytes, as digits are stored several at a time.
+constexpr std::size_t kLongestLine = 21;
 constexpr std::size_t kWriteSlack = 32;
 
 // The stop signal caught, 0 while the run may go on. A stop ends reading and writing as an
@@ -170,7 +181,7 @@ struct ByteClasses {
   std::uint64_t sign = 0;
 };
 
-#ifdef LAST_CLASSIFY_SSE2
+#ifdef LAST_SSE2
 inline ByteClasses Classify(const char* p) {
   // Unsigned x - low <= span, as min(x - low, span) == x - low, tests a range of bytes.
   auto in_range = [](__m128i bytes, char low, char span) {
@@ -385,58 +396,163 @@ inline std::optional<std::uint64_t> ExtractOne(Reader& reader) {
   }
 }
 
-// Writes out a buffer of whole lines, the total after the last of them. Once a write has
-// failed or a stop has come, it writes nothing more, and the file ends at a line break where
-// that can be done.
+// Writes the output from the file's start, in pieces of whole lines, the total after the last of
+// them. Once a write has failed or a stop has come, it writes nothing more, and the file ends at a
+// line break where that can be done.
 class Writer {
  public:
-  // The buffer must hold more than kWriteSlack bytes.
-  Writer(int fd, std::span<char> buffer)
-      : fd_(fd), begin_(buffer.data()), limit_(buffer.data() + buffer.size() - kWriteSlack) {}
+  explicit Writer(int fd) : fd_(fd) {}
 
-  char* begin() const { return begin_; }
-  // A line fits at any position up to this one.
-  char* limit() const { return limit_; }
   int error() const { return error_; }
 
-  // Writes out the bytes from begin() to `end`; returns begin(), to be filled again.
-  char* Flush(const char* end) {
-    if (error_ != 0) return begin_;
-    for (const char* p = begin_; p < end;) {
-      if (Stopped()) return Fail(p, EINTR);
+  void Write(const char* begin, const char* end) {
+    for (const char* p = begin; p < end && error_ == 0;) {
+      if (Stopped()) {
+        Fail(begin, p, EINTR);
+        break;
+      }
       const ssize_t n = write(fd_, p, end - p);
       if (n >= 0) {
         p += n;
       } else if (errno != EINTR) {
-        return Fail(p, errno);
+        Fail(begin, p, errno);
       }
     }
-    written_ += end - begin_;
-    return begin_;
+    if (error_ == 0) written_ += end - begin;
   }
 
  private:
-  char* Fail(const char* reached, int error) {
+  void Fail(const char* begin, const char* reached, int error) {
     error_ = error;
-    CutToLine(reached);
-    return begin_;
+    CutToLine(std::string_view(begin, reached - begin));
   }
 
-  // Cuts the file back to its last line break, the bytes up to `reached` having been written
-  // after the written_ bytes of earlier flushes. A device or a pipe cannot be cut and keeps what
-  // it got; the write error is reported either way.
-  void CutToLine(const char* reached) {
-    const std::string_view sent(begin_, reached - begin_);
+  // Cuts the file back to its last line break, `sent` having been written after the written_
+  // bytes of the pieces before. A device or a pipe cannot be cut and keeps what it got; the error
+  // is reported either way.
+  void CutToLine(std::string_view sent) {
     const std::size_t newline = sent.rfind('\n');
     const std::size_t whole = newline == sent.npos ? 0 : newline + 1;
     if (whole < sent.size()) std::ignore = ftruncate(fd_, written_ + static_cast<off_t>(whole));
   }
 
   int fd_;
-  char* begin_;
-  char* limit_;
-  off_t written_ = 0;  // by the flushes before, which end at line breaks
+  off_t written_ = 0;  // by the pieces before, which end at line breaks
   int error_ = 0;
+};
+
+// The sums of a stretch of the input, handed from the thread that reads and parses to the one that
+// formats and writes: the sum before each number, as its line, and, after the last batch's lines,
+// the total, unless a read error or a stop ended the input.
+struct Batch {
+  explicit Batch(std::span<long long> buffer) : lines(buffer) {}
+
+  std::span<long long> lines;
+  std::size_t count = 0;
+  bool last = false;
+  std::optional<std::uint64_t> total;
+};
+
+// Stores the sum of the batch's next line. On x86-64 the store goes around this core's cache, as
+// the other thread reads it and a cache line comes to it from memory faster than from this core.
+inline void StoreLine(Batch& batch, std::uint64_t sum) {
+  long long* const line = &batch.lines[batch.count++];
+#ifdef LAST_SSE2
+  _mm_stream_si64(line, static_cast<long long>(sum));
+#else
+  *line = static_cast<long long>(sum);
+#endif
+}
+
+// Before the batch is handed over, its lines are where the other thread sees them.
+inline void LinesStored() {
+#ifdef LAST_SSE2
+  _mm_sfence();
+#endif
+}
+
+// Bytes that the text of a batch of `lines` may take, the total and the last store's slack
+// included.
+constexpr std::size_t TextCapacity(std::size_t lines) {
+  return (lines + 1) * kLongestLine + kWriteSlack;
+}
+
+// Writes the text of `batch` from `out`: each line's sum and a line break, then the total with
+// none. Returns the end of the text.
+inline char* Format(const Batch& batch, char* out) {
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    out = WriteDecimal(out, static_cast<std::uint64_t>(batch.lines[i]));
+    *out++ = '\n';
+  }
+  if (batch.total) out = WriteDecimal(out, *batch.total);
+  return out;
+}
+
+// The threads of a run. A signal interrupts only the read() or write() of the thread it is
+// delivered to, so the first stop signal is passed on to the others.
+struct RunThread {
+  std::atomic<bool> running{false};
+  pthread_t id;
+};
+inline RunThread run_threads[1 + kFormatters];
+
+// The handler of the stop signals.
+inline void OnStopSignal(int signal) {
+  if (stop_signal.exchange(signal) != 0) return;
+  for (RunThread& thread : run_threads) {
+    if (thread.running.load(std::memory_order_acquire) &&
+        !pthread_equal(thread.id, pthread_self())) {
+      pthread_kill(thread.id, signal);
+    }
+  }
+}
+
+// Makes a thread known to OnStopSignal for as long as it lives.
+class RunThreadEntry {
+ public:
+  RunThreadEntry(RunThread& entry, pthread_t id) : entry_(entry) {
+    entry_.id = id;
+    entry_.running.store(true, std::memory_order_release);
+  }
+  ~RunThreadEntry() { entry_.running.store(false, std::memory_order_release); }
+  RunThreadEntry(const RunThreadEntry&) = delete;
+  RunThreadEntry& operator=(const RunThreadEntry&) = delete;
+
+ private:
+  RunThread& entry_;
+};
+
+// Two batches that go round between the threads: one is filled while the other is emptied.
+class BatchRing {
+ public:
+  // Each batch takes half of `lines`.
+  explicit BatchRing(std::span<long long> lines)
+      : batches_{Batch(lines.first(lines.size() / 2)), Batch(lines.last(lines.size() / 2))} {}
+
+  // The next batch to fill, once it is empty.
+  Batch& ToFill() {
+    empty_.acquire();
+    Batch& batch = batches_[filled_++ % 2];
+    batch = Batch(batch.lines);
+    return batch;
+  }
+  void Filled() {
+    LinesStored();
+    full_.release();
+  }
+  // The next batch to empty, once it is filled.
+  const Batch& ToEmpty() {
+    full_.acquire();
+    return batches_[emptied_++ % 2];
+  }
+  void Emptied() { empty_.release(); }
+
+ private:
+  std::array<Batch, 2> batches_;
+  std::counting_semaphore<2> empty_{2};
+  std::counting_semaphore<2> full_{0};
+  std::size_t filled_ = 0;   // by the reading thread
+  std::size_t emptied_ = 0;  // by the writing thread
 };
 
 // errno values of the failures, 0 when there was none.
@@ -445,33 +561,103 @@ struct Outcome {
   int write_error = 0;
 };
 
-// Reads the numbers from `reader` and writes the running sums to `out`, from its start. On a
-// read error the lines already produced are still written, and the total is not; a write error
-// ends the run.
-inline Outcome Run(Reader& reader, int out, std::span<char> write_buffer) {
-  Writer writer(out, write_buffer);
-  char* line = writer.begin();
-  std::uint64_t sum = 0;
-  // Writes the sum so far as a line, then adds `number`.
-  auto add = [&](std::uint64_t number) {
-    line = WriteDecimal(line, sum);
-    *line++ = '\n';
-    sum += number;
-    if (line > writer.limit()) line = writer.Flush(line);
+// Reads the numbers from `reader` and writes the running sums to `out`, from its start. This
+// thread reads and parses; kFormatters threads take the batches in turn, format them and write
+// them out in order (this thread does it, without `threads` or for any that cannot be had). `lines`
+// and `texts` are shared out evenly: each formatter has two batches of lines and the text of one,
+// which must hold its TextCapacity. On a read error the lines already produced are still written,
+// and the total is not; a write error or a stop ends the run.
+inline Outcome Run(Reader& reader, int out, std::span<long long> lines, std::span<char> texts,
+                   bool threads = true) {
+  Writer writer(out);
+  std::atomic<bool> write_failed{false};
+  // Turn i lets formatter i write; each passes it on to the next once it has written.
+  static_assert(kFormatters == 2);
+  std::array<std::binary_semaphore, kFormatters> turns{std::binary_semaphore{1},
+                                                       std::binary_semaphore{0}};
+  struct Formatter {
+    Formatter(std::span<long long> lines, std::span<char> text_buffer)
+        : ring(lines), text(text_buffer) {}
+
+    BatchRing ring;
+    std::span<char> text;
+    std::thread thread;
+    std::optional<RunThreadEntry> entry;
   };
-  while (writer.error() == 0) {
+  const std::size_t lines_each = lines.size() / kFormatters;
+  const std::size_t text_each = texts.size() / kFormatters;
+  std::array<Formatter, kFormatters> formatters = {
+      Formatter(lines.first(lines_each), texts.first(text_each)),
+      Formatter(lines.subspan(lines_each, lines_each), texts.subspan(text_each, text_each))};
+  // Formatter i's work on its next batch; false after the last.
+  auto format_next = [&](std::size_t i) {
+    Formatter& formatter = formatters[i];
+    const Batch& batch = formatter.ring.ToEmpty();
+    const bool last = batch.last;
+    char* const begin = formatter.text.data();
+    char* const end = write_failed.load(std::memory_order_relaxed) ? begin : Format(batch, begin);
+    turns[i].acquire();
+    writer.Write(begin, end);
+    if (writer.error() != 0) write_failed.store(true, std::memory_order_relaxed);
+    turns[(i + 1) % kFormatters].release();
+    formatter.ring.Emptied();
+    return !last;
+  };
+  const RunThreadEntry reading(run_threads[0], pthread_self());
+  for (std::size_t i = 0; i < kFormatters && threads; ++i) {
+    try {
+      formatters[i].thread = std::thread([&format_next, i] {
+        while (format_next(i)) {
+        }
+      });
+      formatters[i].entry.emplace(run_threads[1 + i], formatters[i].thread.native_handle());
+    } catch (const std::exception&) {
+      // This thread then formats and writes that formatter's batches itself.
+    }
+  }
+
+  std::size_t next = 0;  // the formatter of the batch being filled
+  // Hands the batch to its formatter; returns the next batch to fill, but after the last.
+  auto hand_over = [&](Batch& batch) -> Batch* {
+    Formatter& formatter = formatters[next];
+    formatter.ring.Filled();
+    if (!formatter.thread.joinable()) format_next(next);
+    next = (next + 1) % kFormatters;
+    return batch.last ? nullptr : &formatters[next].ring.ToFill();
+  };
+  Batch* batch = &formatters[0].ring.ToFill();
+  std::uint64_t sum = 0;
+  // Adds a line for the sum so far, then adds `number` to it.
+  auto add = [&](std::uint64_t number) {
+    StoreLine(*batch, sum);
+    sum += number;
+    if (batch->count == batch->lines.size()) batch = hand_over(*batch);
+  };
+  while (!write_failed.load(std::memory_order_relaxed)) {
     if (!reader.at_end() && reader.available() < kLookahead) reader.Refill();
     reader.Consume(ScanBlocks(reader.pos(), reader.end(), add));
     // What the blocks left: refill while more can come, else one token of any form.
     if (!reader.at_end() && reader.available() < kLookahead) continue;
     const std::optional<std::uint64_t> number = ExtractOne(reader);
     if (!number) {
-      if (reader.error() == 0) line = WriteDecimal(line, sum);
+      if (reader.error() == 0) batch->total = sum;
       break;
     }
     add(*number);
   }
-  writer.Flush(line);
+  batch->last = true;
+  hand_over(*batch);
+  // A last batch with nothing in it for each of the other formatters, so that all of them end.
+  for (std::size_t i = 1; i < kFormatters; ++i) {
+    Batch& empty = formatters[next].ring.ToFill();
+    empty.last = true;
+    hand_over(empty);
+  }
+  for (Formatter& formatter : formatters) {
+    if (!formatter.thread.joinable()) continue;
+    formatter.entry.reset();
+    formatter.thread.join();
+  }
   return {reader.error(), writer.error()};
 }
 
@@ -502,9 +688,7 @@ bool OpenStandardDescriptors() {
 // that waits, on a pipe say, gives up with EINTR.
 void CatchStopSignals() {
   struct sigaction action = {};
-  action.sa_handler = [](int signal) {
-    last::stop_signal.store(signal, std::memory_order_relaxed);
-  };
+  action.sa_handler = last::OnStopSignal;
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction before;
@@ -523,7 +707,8 @@ int EndByStopSignal() {
 }
 
 char read_buffer[last::kReadBufferSize];
-char write_buffer[last::kWriteBufferSize];
+long long line_buffer[last::kFormatters * 2 * last::kBatchLines];
+char text_buffer[last::kFormatters * last::TextCapacity(last::kBatchLines)];
 
 }  // namespace
 
@@ -562,7 +747,7 @@ int main() {
     return Fail("create", kOutputName, errno);
   }
 
-  const last::Outcome outcome = last::Run(reader, out, write_buffer);
+  const last::Outcome outcome = last::Run(reader, out, line_buffer, text_buffer);
   if (last::Stopped()) {
     close(out);
     return EndByStopSignal();

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -57,13 +58,22 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// The filter's output for `input` through buffers of the given sizes.
-std::string Filter(std::string_view input, std::size_t read_size, std::size_t write_size) {
+// A run with batches of `batch_lines` sums, formatted and written on threads of their own or not.
+last::Outcome RunInBatches(last::Reader& reader, int out, std::size_t batch_lines,
+                           bool threads = true) {
+  std::vector<long long> lines(last::kFormatters * 2 * batch_lines);
+  std::vector<char> texts(last::kFormatters * last::TextCapacity(batch_lines));
+  return last::Run(reader, out, lines, texts, threads);
+}
+
+// The filter's output for `input` through a read buffer and batches of the given sizes.
+std::string Filter(std::string_view input, std::size_t read_size, std::size_t batch_lines,
+                   bool threads) {
   const int in = MemoryFile(input);
   const int out = MemoryFile("");
-  std::vector<char> read_buffer(read_size), write_buffer(write_size);
+  std::vector<char> read_buffer(read_size);
   last::Reader reader(in, read_buffer);
-  const last::Outcome outcome = last::Run(reader, out, write_buffer);
+  const last::Outcome outcome = RunInBatches(reader, out, batch_lines, threads);
   EXPECT_EQ(outcome.read_error, 0);
   EXPECT_EQ(outcome.write_error, 0);
   std::string text = ReadAll(out);
@@ -151,18 +161,21 @@ const std::vector<std::string> kTrickyInputs = {
 
 TEST(LastTest, TrickyInputsMatchThePlainLoopWhateverTheBuffers) {
   struct Sizes {
-    std::size_t read, write;
+    std::size_t read, batch;
   };
-  const Sizes sizes[] = {{last::kReadBufferSize, last::kWriteBufferSize},
-                         {last::kLookahead + 1, last::kWriteSlack + 1},
-                         {last::kLookahead + 7, last::kWriteSlack + 3}};
+  const Sizes sizes[] = {{last::kReadBufferSize, last::kBatchLines},
+                         {last::kLookahead + 1, 1},
+                         {last::kLookahead + 7, 3}};
   // White space around an input changes nothing but lets whole blocks of it be scanned at once.
   const std::string blanks(2 * last::kLookahead, ' ');
   for (const std::string& tricky : kTrickyInputs) {
     for (const std::string& input : {tricky, blanks + tricky + blanks}) {
       for (const Sizes& size : sizes) {
-        EXPECT_EQ(Filter(input, size.read, size.write), Expected(input))
-            << "input " << Escaped(input) << ", buffers " << size.read << " and " << size.write;
+        for (const bool threads : {true, false}) {
+          EXPECT_EQ(Filter(input, size.read, size.batch, threads), Expected(input))
+              << "input " << Escaped(input) << ", read buffer " << size.read << ", batches of "
+              << size.batch << (threads ? "" : ", no threads");
+        }
       }
     }
   }
@@ -209,15 +222,17 @@ TEST(LastTest, RandomInputsMatchThePlainLoopAcrossBufferBoundaries) {
   for (int run = 0; run < 10000; ++run) {
     const std::string input = RandomInput(random);
     const std::size_t read_size = last::kLookahead + 1 + random() % 48;
-    const std::size_t write_size = last::kWriteSlack + 1 + random() % 48;
+    const std::size_t batch_lines = 1 + random() % 8;
+    const bool threads = run % 2 == 0;
     auto fails = [&](const std::string& text) {
-      return Filter(text, read_size, write_size) != Expected(text);
+      return Filter(text, read_size, batch_lines, threads) != Expected(text);
     };
     if (fails(input)) {
       const std::string smallest = Shrunk(input, fails);
-      FAIL() << "input " << Escaped(smallest) << " through buffers of " << read_size << " and "
-             << write_size << " gives " << Escaped(Filter(smallest, read_size, write_size))
-             << ", expected " << Escaped(Expected(smallest));
+      FAIL() << "input " << Escaped(smallest) << " through a read buffer of " << read_size
+             << " and batches of " << batch_lines << (threads ? "" : ", no threads") << " gives "
+             << Escaped(Filter(smallest, read_size, batch_lines, threads)) << ", expected "
+             << Escaped(Expected(smallest));
     }
   }
 }
@@ -234,6 +249,30 @@ TEST(LastTest, BlockClassesAreTheExtractionsClasses) {
       EXPECT_EQ(classes.digit >> i & 1, last::IsDigit(c)) << "byte " << +c;
       EXPECT_EQ(classes.sign >> i & 1, c == '+' || c == '-') << "byte " << +c;
     }
+  }
+}
+
+// Sums of every length and either sign, and many random ones, written as std::to_chars writes
+// them.
+TEST(LastTest, DecimalTextIsToCharsText) {
+  std::vector<std::uint64_t> values = {0, std::uint64_t{1} << 63, (std::uint64_t{1} << 63) - 1};
+  std::uint64_t power = 1;
+  for (int digits = 1; digits <= 19; ++digits, power *= 10) {
+    for (const std::uint64_t value : {power - 1, power, power + 1}) {
+      values.push_back(value);
+      values.push_back(0 - value);
+    }
+  }
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 100000; ++i) values.push_back(random() >> random() % 64);
+  for (const std::uint64_t value : values) {
+    char ours[last::kWriteSlack + 1], theirs[24];
+    const std::string_view text(ours, last::WriteDecimal(ours, value) - ours);
+    const std::string_view expected(
+        theirs,
+        std::to_chars(theirs, theirs + sizeof theirs, static_cast<std::int64_t>(value)).ptr -
+            theirs);
+    ASSERT_EQ(text, expected) << "value bits " << value;
   }
 }
 
@@ -507,9 +546,9 @@ TEST(LastTest, ReadErrorKeepsTheSumsAlreadyProduced) {
   const timeval timeout = {0, 10000};           // then read() fails with EAGAIN
   ASSERT_EQ(setsockopt(ends[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0);
   const int out = MemoryFile("");
-  std::vector<char> read_buffer(last::kReadBufferSize), write_buffer(last::kWriteBufferSize);
+  std::vector<char> read_buffer(last::kReadBufferSize);
   last::Reader reader(ends[0], read_buffer);
-  const last::Outcome outcome = last::Run(reader, out, write_buffer);
+  const last::Outcome outcome = RunInBatches(reader, out, last::kBatchLines);
   EXPECT_EQ(outcome.read_error, EAGAIN);
   EXPECT_EQ(outcome.write_error, 0);
   EXPECT_EQ(ReadAll(out), "0\n1\n3\n");
@@ -539,7 +578,7 @@ TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
     const std::string start = Expected(many).substr(0, size);
     return start.substr(0, start.rfind('\n') + 1);
   };
-  static_assert(last::kWriteBufferSize < 1500000);
+  static_assert(last::TextCapacity(last::kBatchLines) < 1500000);
   struct Case {
     std::string input;
     rlim_t limit;
@@ -547,7 +586,7 @@ TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
   };
   const Case cases[] = {
       {many, 100000, whole_lines(100000)},    // in the first buffer
-      {many, 1500000, whole_lines(1500000)},  // after a buffer was written whole
+      {many, 1500000, whole_lines(1500000)},  // after a batch was written whole
       {"1 2 3", 5, "0\n1\n"},                 // in the total's line
       {"1 2 3", 6, "0\n1\n3\n"},              // before the total
       {"1 2 3", 7, "0\n1\n3\n6"},             // all of it fits
@@ -679,6 +718,50 @@ TEST(LastTest, OutputPipeWithoutAReaderEndsItBySigpipe) {
   const Finished run = Finish(started);
   EXPECT_EQ(run.signal, SIGPIPE);
   EXPECT_EQ(run.error_output, "");
+}
+
+// A stop while a write() waits on an output pipe that is never read: the signal reaches the
+// thread that writes, wherever it is delivered.
+TEST(LastTest, StopSignalEndsAWriteWaitingOnAPipe) {
+  ScratchDir dir;
+  std::string many;
+  for (int i = 0; i < 200000; ++i) many += "1 ";  // more output than a pipe holds
+  WriteFile(dir / "tobrex.in", many);
+  ASSERT_EQ(mkfifo((dir / "tobrex.out").c_str(), 0600), 0);
+  const int reader = open((dir / "tobrex.out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const Started started = Start(LAST_PROGRAM, dir.path(), [] { signal(SIGTERM, SIG_DFL); });
+  ASSERT_GT(started.pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // until the pipe is full
+  kill(started.pid, SIGTERM);
+  for (int i = 0; i < 1000 && ProcessState(started.pid) != 'Z'; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(ProcessState(started.pid), 'Z') << "still waiting to write";
+  close(reader);  // should it still wait, this ends the write
+  const Finished run = Finish(started);
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_EQ(run.error_output, "");
+}
+
+// Without a thread to be had (a user at the limit of its processes), the run does all the work
+// on its one thread.
+TEST(LastTest, NoThreadsToBeHadStillGiveTheWholeOutput) {
+  if (geteuid() != 0) GTEST_SKIP() << "takes root, to run the program as another user";
+  ScratchDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += std::to_string(i * 7919 % 100003 - 50000) + ' ';
+  WriteFile(dir / "tobrex.in", input);
+  const Finished run = Finish(Start(LAST_PROGRAM, dir.path(), [] {
+    const rlimit one = {1, 1};
+    if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0) {
+      _exit(126);
+    }
+  }));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_TRUE(ReadFile(dir / "tobrex.out") == Expected(input));
 }
 
 // A loop device over an image file in `dir`, detached at the end; empty() when the machine does
