@@ -41,3 +41,20 @@ awk -v d="$draw" -v g="$gnuplot" 'BEGIN {
   printf "whole process: core_draw %.1f ms, gnuplot %.1f ms: gnuplot / core_draw = %.1f\n",
          d / 1e6, g / 1e6, g / d }'
 "$build/bench/core_load" "$work/scene.in" "$((rounds * 4))"
+
+# --- nevrikplot-render ---
+# The renderer's whole process writing the PNG, against gnuplot's whole process drawing the same
+# scene into a PNG (as above), alternately, ROUNDS times each; medians, and the files' sizes.
+cmake --build "$build" --target nevrikplot-render >/dev/null
+render_times=() plot_times=()
+for ((round = 0; round < rounds; round++)); do
+  start=$(now); "$build/render/nevrikplot-render" "$work/scene.in" "$work/render.png"
+  render_times+=($(( $(now) - start )))
+  start=$(now); gnuplot -e "$plot"; plot_times+=($(( $(now) - start )))
+done
+render=$(printf '%s\n' "${render_times[@]}" | median)
+plot_time=$(printf '%s\n' "${plot_times[@]}" | median)
+awk -v r="$render" -v g="$plot_time" -v rs="$(wc -c <"$work/render.png")" \
+    -v gs="$(wc -c <"$work/plot.png")" 'BEGIN {
+  printf "whole process to PNG: nevrikplot-render %.1f ms (%d bytes), gnuplot %.1f ms (%d bytes):", r / 1e6, rs, g / 1e6, gs
+  printf " gnuplot / nevrikplot-render = %.1f\n", g / r }'

@@ -1,10 +1,10 @@
 // Draws a scene file as the viewer would, into its 500 by 500 picture, and writes the picture to
-// a file instead of a window: PNG or binary PPM, as the output name's extension says.
-#include <png.h>
+// a file instead of a window: PNG or binary PPM, as the output name's extension says, or PNG on
+// standard output. Exit status: 0 done, 1 a bad scene or a failed write, 2 wrong arguments.
+#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,64 +12,78 @@
 #include "drawing.h"
 #include "exceptions.h"
 #include "loader.h"
+#include "output_file.h"
+#include "picture_encoding.h"
 #include "scene_file.h"
+#include "standard_input.h"
 
 namespace {
 
 Scene scene;
 
-constexpr char kUsage[] = "usage: nevrikplot-render SCENE_FILE OUT.png|OUT.ppm\n";
+constexpr char kUsage[] =
+    "usage: nevrikplot-render SCENE_FILE OUTPUT\n"
+    "       nevrikplot-render --help | --version\n";
+constexpr char kHelp[] =
+    "Draws SCENE_FILE as nevrikplot shows it, 500 by 500 pixels, into OUTPUT: a PNG file (a\n"
+    "name ending in .png), a binary PPM file (.ppm), or PNG on standard output (-). A SCENE_FILE\n"
+    "of - is read from standard input.\n";
 
-// Each writer returns an empty string or what went wrong, and leaves no partial file behind.
-std::string WritePpm(const RasterCanvas& picture, const char* path) {
-  const std::string header =
-      "P6\n" + std::to_string(picture.Width()) + " " + std::to_string(picture.Height()) + "\n255\n";
-  const std::vector<unsigned char> rgb = picture.RgbBytes();
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return std::strerror(errno);
-  const bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
-                       std::fwrite(rgb.data(), 1, rgb.size(), file) == rgb.size();
-  const int write_error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (written && closed) return {};
-  const std::string error = std::strerror(written ? errno : write_error);
-  std::remove(path);
-  return error;
-}
-
-std::string WritePng(const RasterCanvas& picture, const char* path) {
-  const std::vector<unsigned char> rgb = picture.RgbBytes();
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.Width());
-  image.height = static_cast<png_uint_32>(picture.Height());
-  image.format = PNG_FORMAT_RGB;
-  if (png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) == 0) return image.message;
-  return {};
+void Draw(std::string_view name, DrawingArea& area) {
+  if (name == "-") {
+    StandardInput input;
+    ReadScene(input, scene);
+  } else {
+    SceneFile file{std::string(name)};
+    ReadScene(file, scene);
+  }
+  DrawScene(scene, area);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string_view out = argc == 3 ? argv[2] : "";
-  const bool png = out.ends_with(".png");
-  if (!png && !out.ends_with(".ppm")) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--help") {
+    std::printf("%s%s", kUsage, kHelp);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("nevrikplot-render %s\n", NEVRIK_VERSION);
+    return 0;
+  }
+  const std::string_view out = args.size() == 2 ? args[1] : "";
+  const bool to_stdout = out == "-";
+  const bool ppm = out.ends_with(".ppm");
+  if (!to_stdout && !ppm && !out.ends_with(".png")) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  if (to_stdout && isatty(STDOUT_FILENO)) {
+    std::fputs(
+        "nevrikplot-render: standard output is a terminal; redirect it to a file or a pipe\n",
+        stderr);
+    return 2;
+  }
+
   PictureArea area(500, 500);
   try {
-    SceneFile file(argv[1]);
-    ReadScene(file, scene);
-    DrawScene(scene, area);
+    Draw(args[0], area);
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", ErrorBoxText(e.Message()).c_str());
     return 1;
   }
-  const std::string error =
-      png ? WritePng(*area.Picture(), argv[2]) : WritePpm(*area.Picture(), argv[2]);
+  const std::string name = to_stdout ? "standard output" : std::string(out);
+  std::string error;
+  try {
+    const std::vector<unsigned char> bytes =
+        ppm ? EncodePpm(*area.Picture()) : EncodePng(*area.Picture());
+    error = to_stdout ? WriteAll(STDOUT_FILENO, bytes) : ReplaceFile(name, bytes);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
   if (!error.empty()) {
-    std::fprintf(stderr, "nevrikplot-render: cannot write %s: %s\n", argv[2], error.c_str());
+    std::fprintf(stderr, "nevrikplot-render: cannot write %s: %s\n", name.c_str(), error.c_str());
     return 1;
   }
   return 0;

@@ -12,24 +12,50 @@ import time
 IMAGE_LEFT, IMAGE_TOP = 8, 8  # the image control in a form's client area
 
 # Keys as xdotool names them: those that type a character on Windows (WM_CHAR), which end the
-# viewer, and those that type none, which must not. Both builds are tested with the same keys.
+# viewer, and those that type none, which must not. Both builds are tested with the same keys,
+# with Num Lock on; "de:" and "fr:" name a key of the German and French layout.
 TYPED_KEYS = ["a", "shift+a", "7", "comma", "shift+1", "space", "Return", "KP_Enter", "Escape",
-              "BackSpace", "Tab", "ctrl+c", "ctrl+bracketleft"]
+              "BackSpace", "Tab", "ctrl+c", "ctrl+bracketleft", "ctrl+shift+bracketleft",
+              "ctrl+shift+backslash", "ctrl+shift+bracketright", "ctrl+shift+grave", "ctrl+KP_1",
+              "ctrl+KP_Decimal", "ctrl+KP_Multiply", "ctrl+KP_Add", "ctrl+KP_Subtract",
+              "ctrl+KP_Divide", "de:ctrl+adiaeresis", "fr:ctrl+eacute"]
 SILENT_KEYS = ["Delete", "alt+x", "alt+Return", "alt+Escape", "Left", "Right", "Up", "Down", "F1",
                "F5", "Home", "End", "Prior", "Next", "Insert", "Shift_L", "Control_L", "Alt_L",
-               "Menu", "ctrl+Tab"]
+               "Menu", "ctrl+Tab", "shift+KP_1", "shift+KP_8", "shift+KP_0", "shift+KP_5",
+               "shift+KP_Decimal", "ctrl+shift+Return"]
+GROUPS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "end_to_end_groups.txt")
+SKIPPED = 77  # the status of a group that cannot run here, as ctest is told
 
 
 class Failure(Exception):
     pass
 
 
-def run_group(groups, required=(), optional=()):
-    """Runs the group named first on the command line, a function of (args, workdir) in `groups`,
-    in a fresh temporary folder; the other arguments are the `required` and `optional` options.
-    Prints the outcome and returns the exit status."""
+class Skipped(Exception):
+    pass
+
+
+def end_to_end_groups(script):
+    """The groups of a script (its file name without .py), from the list CMake reads too."""
+    with open(GROUPS_FILE) as f:
+        for line in f:
+            words = line.split()
+            if words and words[0] == script:
+                return words[1:]
+    raise Failure(f"no groups for {script} in {GROUPS_FILE}")
+
+
+def run_group(script, suite_class, required=(), optional=()):
+    """Runs the group named first on the command line: the method of that name of a
+    suite_class(args, workdir), entered as a context, in a fresh temporary folder. `script` is
+    the caller's __file__; the other arguments are its `required` and `optional` options. Prints
+    the outcome and returns the exit status."""
+    groups = end_to_end_groups(os.path.splitext(os.path.basename(script))[0])
+    missing = [group for group in groups if not callable(getattr(suite_class, group, None))]
+    if missing:
+        raise Failure(f"{suite_class.__name__} has no group {', '.join(missing)}")
     parser = argparse.ArgumentParser()
-    parser.add_argument("group", choices=list(groups))
+    parser.add_argument("group", choices=groups)
     for option in required:
         parser.add_argument(option, required=True)
     for option in optional:
@@ -37,7 +63,11 @@ def run_group(groups, required=(), optional=()):
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as workdir:
         try:
-            groups[args.group](args, workdir)
+            with suite_class(args, workdir) as suite:
+                getattr(suite, args.group)()
+        except Skipped as skipped:
+            print(f"skipped {args.group}: {skipped}")
+            return SKIPPED
         except (Failure, subprocess.SubprocessError) as failure:
             print(f"FAIL {args.group}: {failure}", file=sys.stderr)
             return 1
@@ -57,6 +87,21 @@ def poll(what, probe, timeout):
         time.sleep(0.05)
 
 
+def wait_until(what, mismatch, timeout):
+    """Calls mismatch() until it returns None; after timeout seconds fails with `what` and the
+    last thing it said was wrong."""
+    said = []
+
+    def matches():
+        said[:] = [mismatch()]
+        return said[0] is None
+
+    try:
+        poll(what, matches, timeout)
+    except Failure:
+        raise Failure(f"{what}: {said[0]}")
+
+
 def expect(what, actual, wanted):
     if actual != wanted:
         raise Failure(f"{what}: {actual!r}, expected {wanted!r}")
@@ -67,10 +112,10 @@ def facts(output):
     return dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
 
 
-def run(*command, timeout, check=True, **kwargs):
-    """The command's output; a Failure when it fails (with check) or outlives timeout seconds.
-    Output goes to files, not pipes: helper processes (Wine's) inherit them and may keep a pipe
-    open long after the command has ended."""
+def outcome(*command, timeout, **kwargs):
+    """The command's exit status, standard output and standard error; a Failure when it outlives
+    timeout seconds. Output goes to files, not pipes: helper processes (Wine's) inherit them and
+    may keep a pipe open long after the command has ended."""
     with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
         try:
             code = subprocess.run(command, stdout=out, stderr=err, timeout=timeout,
@@ -79,11 +124,15 @@ def run(*command, timeout, check=True, **kwargs):
             raise Failure(f"{' '.join(command)} did not finish")
         out.seek(0)
         err.seek(0)
-        output = out.read()
-        if check and code != 0:
-            raise Failure(f"{' '.join(command)} ended with {code}: {output.strip()} "
-                          f"{err.read().strip()}")
-        return output
+        return code, out.read(), err.read()
+
+
+def run(*command, timeout, check=True, **kwargs):
+    """The command's output; a Failure when it fails (with check) or outlives timeout seconds."""
+    code, output, errors = outcome(*command, timeout=timeout, **kwargs)
+    if check and code != 0:
+        raise Failure(f"{' '.join(command)} ended with {code}: {output.strip()} {errors.strip()}")
+    return output
 
 
 def rendering(render, scene, workdir, timeout):
@@ -147,9 +196,15 @@ class Display:
                        env=dict(self.env, **env))
 
     def windows(self, name, visible=True):
-        """The ids of the windows named exactly `name`."""
+        """The ids of the windows named exactly `name` (past ASCII: by _NET_WM_NAME, which
+        xdotool's search does not match)."""
         options = ["--onlyvisible"] if visible else []
-        return self.run("xdotool", "search", *options, "--name", f"^{name}$", check=False).split()
+        if name.isascii():
+            return self.run("xdotool", "search", *options, "--name", f"^{name}$",
+                            check=False).split()
+        named = self.run("xdotool", "search", *options, "--name", ".", check=False).split()
+        return [w for w in named
+                if self.properties(w, "_NET_WM_NAME").get("_NET_WM_NAME") == [name]]
 
     def wait_window(self, name, viewer):
         """The window named `name`, once visible; fails if the viewer ends first."""
@@ -177,16 +232,145 @@ class Display:
 
     def wait_showing(self, shot, expected, timeout=None):
         """Waits until shot(), a Picture, is exactly `expected`: a window may still be painting."""
-        difference = []
+        wait_until("window content differs", lambda: expected.first_difference(shot()),
+                   timeout or self.timeout)
 
-        def shows():
-            difference[:] = [expected.first_difference(shot())]
-            return difference[0] is None
+    def properties(self, window, *names):
+        """The window's properties, each as the list of its values (strings unquoted)."""
+        found = {}
+        utf8 = dict(self.env, LC_ALL="C.UTF-8")  # UTF8_STRING values as they are
+        for line in run("xprop", "-id", window, *names, timeout=self.timeout, env=utf8).splitlines():
+            name, _, value = line.partition(" = ")
+            if value:
+                found[name.split("(")[0]] = [v.strip().strip('"') for v in value.split(",")]
+        return found
 
-        try:
-            poll("the window's content", shows, timeout or self.timeout)
-        except Failure:
-            raise Failure(f"window content differs: {difference[0]}")
+    def viewable(self, window):
+        return "IsViewable" in self.run("xwininfo", "-id", window, check=False)
+
+    def keyboard(self, key, num_lock):
+        """Sets the layout that `key` names with "de:" or "fr:" (else the US layout) and turns
+        Num Lock on with the tool num_lock, for the next start of the viewer; the server keeps
+        both (tools/with-xvfb.sh: -noreset). Returns the key's xdotool name."""
+        layout, _, name = key.rpartition(":")
+        self.run("setxkbmap", layout or "us")
+        self.run(num_lock)
+        return name
+
+
+class WindowManager:
+    """openbox on the display for the length of a `with`, and what a taskbar reads of it."""
+
+    def __init__(self, x):
+        self.x = x
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=self.x.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        poll("openbox to manage the screen", lambda: "window id" in self.x.run(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False), self.x.timeout)
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait()
+
+    def entries(self):
+        """The taskbar's entries: the managed windows (_NET_CLIENT_LIST) that do not skip the
+        taskbar, each as (window, its icon name, whether it is minimised)."""
+        listed = self.x.run("xprop", "-root", "_NET_CLIENT_LIST").partition("#")[2]
+        found = []
+        for window in (w.strip() for w in listed.split(",") if w.strip()):
+            facts = self.x.properties(window, "_NET_WM_STATE", "WM_ICON_NAME", "_NET_WM_ICON_NAME")
+            state = facts.get("_NET_WM_STATE", [])
+            if "_NET_WM_STATE_SKIP_TASKBAR" in state:
+                continue
+            label = facts.get("_NET_WM_ICON_NAME", facts.get("WM_ICON_NAME", [""]))[0]
+            found.append((window, label, "_NET_WM_STATE_HIDDEN" in state))
+        return found
+
+    def wait_entry(self, title, minimised, when):
+        """The program's one taskbar entry, once it is labelled `title` and (not) minimised."""
+        def wrong():
+            entries = self.entries()
+            if [(label, hidden) for _, label, hidden in entries] != [(title, minimised)]:
+                return f"entries (window, label, minimised) {entries}"
+            return None
+
+        wait_until(f"one taskbar entry {title!r}, minimised {minimised}, {when}", wrong,
+                   self.x.timeout)
+        return self.entries()[0][0]
+
+    def client(self, window):
+        """The window's client area on the screen, as (left, top, width, height)."""
+        info = dict(line.strip().partition(": ")[::2]
+                    for line in self.x.run("xwininfo", "-id", window).splitlines())
+        return tuple(int(info[key]) for key in (
+            "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def frame(self, window):
+        """The window's outer frame on the screen, as (left, top, width, height)."""
+        x, y, width, height = self.client(window)
+        left, right, top, bottom = map(int, self.x.properties(
+            window, "_NET_FRAME_EXTENTS")["_NET_FRAME_EXTENTS"])
+        return x - left, y - top, width + left + right, height + top + bottom
+
+
+def test_desktop(x, start, title, frame_at=None):
+    """The viewer under a window manager, as a user meets it: one taskbar entry labelled with
+    the title; the error box in the middle of the screen; the keyboard is the viewer's at start
+    and after the error box, with no click;
+    minimised and restored from the entry it shows Form1 and nothing else; the entry's Close
+    and Alt+F4 end it with 0. start(failing) starts it on a scene, or where it fails to load
+    one; frame_at: where Form1's outer frame must stand."""
+    width, height = map(int, x.run("xdotool", "getdisplaygeometry").split())
+    x.run("xdotool", "mousemove", str(width - 1), str(height - 1))  # keys need no pointer
+    with WindowManager(x) as wm:
+        desktop = x.screenshot()
+        with start(failing=False) as viewer:
+            form = x.wait_window("Form1", viewer)
+            wm.wait_entry(title, False, "while Form1 is up")
+            if frame_at:
+                frame = wm.frame(form)
+                expect("Form1's frame", frame[:2], frame_at)
+                expect("Form1's client area", wm.client(form)[2:], (514, 520))
+            x.run("xdotool", "key", "x")
+            viewer.expect_exit_zero("a key typed at start, without a click")
+        with start(failing=True) as viewer:
+            x.wait_window(title, viewer)
+            wm.wait_entry(title, False, "while the error box is up")
+            # The box is the largest window of that name (Wine's application window has it too);
+            # its client area's middle, which its caption moves down a little.
+            left, top, box_width, box_height = max(
+                (wm.client(window) for window in x.windows(title)), key=lambda g: g[2] * g[3])
+            middle = (left + box_width // 2, top + box_height // 2)
+            if abs(middle[0] - width // 2) > 2 or not -2 <= middle[1] - height // 2 <= 16:
+                raise Failure(f"the error box's middle {middle} is not the screen's")
+            x.run("xdotool", "key", "Return")
+            x.wait_window("Form1", viewer)
+            wm.wait_entry(title, False, "while Form1 is up after the error box")
+            x.run("xdotool", "key", "x")
+            viewer.expect_exit_zero("a key typed after the error box, without a click")
+        with start(failing=False) as viewer:
+            form = x.wait_window("Form1", viewer)
+            frame = wm.frame(form)
+            x.run("xdotool", "windowminimize", form)  # as the frame's minimise button does
+            entry = wm.wait_entry(title, True, "once Form1 is minimised")
+            poll("Form1 hidden", lambda: not x.viewable(form), x.timeout)
+            x.run("wmctrl", "-i", "-a", entry)  # as a click on the entry does
+            wm.wait_entry(title, False, "once restored from the entry")
+            # openbox shows the restoring frame grow from the entry for a moment.
+            poll("Form1 back where it was", lambda: x.viewable(form) and wm.frame(form) == frame,
+                 x.timeout)
+            # Outside Form1's frame the screen shows what it showed before the viewer started.
+            wait_until("the screen beside Form1 after restoring it", lambda: desktop.cover(
+                *frame).first_difference(x.screenshot().cover(*frame)), x.timeout)
+            x.run("xdotool", "key", "alt+F4")
+            viewer.expect_exit_zero("Alt+F4")
+        with start(failing=False) as viewer:
+            x.wait_window("Form1", viewer)
+            x.run("wmctrl", "-i", "-c", wm.wait_entry(title, False, "before closing it"))
+            viewer.expect_exit_zero("the taskbar entry's Close")
 
 
 class Picture:
@@ -242,6 +426,10 @@ class Picture:
             at = 3 * ((top + y) * self.width + left)
             rows[at:at + 3 * visible] = picture.rgb[3 * y * picture.width:][:3 * visible]
         return Picture(self.width, self.height, rows)
+
+    def cover(self, left, top, width, height):
+        """This picture with the rectangle black, so that a comparison skips it."""
+        return self.paste(Picture.filled(width, height, bytes(3)), max(0, left), max(0, top))
 
     def count(self, predicate):
         return sum(1 for i in range(0, len(self.rgb), 3) if predicate(self.rgb[i:i + 3]))

@@ -26,26 +26,4 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # No display: run the viewer in a private Xvfb, save its window as a PNG and end it with a key.
-screenshot() {
-  set -euo pipefail
-  "$viewer" examples/sample.in &
-  viewer_pid=$!
-  trap 'kill "$viewer_pid" 2>/dev/null || true' EXIT
-  shot=$out/nevrikplot.png
-  for _ in $(seq 100); do  # up to 10 s: the window is up once its picture's corner is white
-    window=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n 1) || true
-    if [ -n "$window" ] && import -window "$window" "$shot" 2>/dev/null &&
-       [ "$(convert "$shot" -format '%[hex:p{8,8}]' info:)" = FFFFFF ]; then
-      break
-    fi
-    window=
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "nevrikplot: no window appeared" >&2; exit 1; }
-  echo "nevrikplot: screenshot of examples/sample.in saved to $shot"
-  xdotool windowfocus --sync "$window" key q
-  wait "$viewer_pid"
-}
-export -f screenshot
-export viewer out
-tools/with-xvfb.sh bash -c screenshot
+tools/with-xvfb.sh tools/screenshot.sh "$viewer" examples/sample.in "$out/nevrikplot.png"

@@ -4,11 +4,12 @@
 # Usage: tools/deps.sh main|test|bench
 set -euo pipefail
 
-main=(cmake ninja-build g++ libfltk1.3-dev libpng-dev xvfb xdotool x11-apps imagemagick)
+main=(cmake ninja-build g++ libfltk1.3-dev libpng-dev zlib1g-dev xvfb xdotool x11-apps imagemagick)
 case "${1:-}" in
   main) want=("${main[@]}") ;;
   test) want=("${main[@]}" libgtest-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
-              wine wine64 python3 tesseract-ocr x11-utils) ;;
+              wine wine64 python3 tesseract-ocr x11-utils lintian desktop-file-utils man-db openbox
+              wmctrl x11-xkb-utils) ;;
   bench) want=("${main[@]}" gnuplot-nox time) ;;
   *) echo "usage: $0 main|test|bench" >&2; exit 2 ;;
 esac

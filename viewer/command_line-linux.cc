@@ -4,22 +4,36 @@
 
 #include "command_line.h"
 
-std::string ProcessCommandLine() {
-  // The arguments, each ended by a zero byte; the first is the program path.
+namespace {
+std::vector<std::string> main_arguments;
+}  // namespace
+
+void KeepMainArguments(int argc, char** argv) { main_arguments.assign(argv, argv + argc); }
+
+std::vector<std::string> ProcessArguments() {
+  // Each argument is ended by a zero byte. Without /proc (a chroot, a sandbox) the file cannot
+  // be read, and main's arguments stand in.
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  const std::string arguments{std::istreambuf_iterator<char>(file),
-                              std::istreambuf_iterator<char>()};
+  if (!file) return main_arguments;
+  const std::string all{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::vector<std::string> arguments;
+  for (size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1) {
+    arguments.push_back(all.substr(start, end - start));
+  }
+  return arguments;
+}
+
+std::string ProcessCommandLine() {
   std::string command_line;
-  size_t start = 0;
-  for (size_t end; (end = arguments.find('\0', start)) != std::string::npos; start = end + 1) {
-    const std::string_view argument(arguments.data() + start, end - start);
-    if (start == 0) {
+  const std::vector<std::string> arguments = ProcessArguments();
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i == 0) {
       // Nothing reads the path, but a quote in it would end its quotes early.
-      std::string path(argument);
+      std::string path = arguments[0];
       std::replace(path.begin(), path.end(), '"', '\'');
       command_line.append("\"").append(path).append("\"");
     } else {
-      command_line.append(" ").append(argument);
+      command_line.append(" ").append(arguments[i]);
     }
   }
   return command_line;

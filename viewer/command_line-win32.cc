@@ -3,3 +3,5 @@
 #include "command_line.h"
 
 std::string ProcessCommandLine() { return GetCommandLineA(); }
+
+void KeepMainArguments(int, char**) {}  // GetCommandLineA always answers

@@ -1,58 +1,21 @@
 // The window layer on FLTK 1.3.
-#include "forms-fltk.h"
-
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 #include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <clocale>
+#include <cwctype>
 #include <vector>
 
+#include "command_line.h"
+#include "fltk_keys.h"
 #include "forms.h"
-
-std::optional<char> TypedCharacter(int key, int state, const char* text) {
-  if (state & (FL_ALT | FL_META)) return std::nullopt;
-  const bool ctrl = state & FL_CTRL;
-  switch (key) {
-    case FL_Enter:
-    case FL_KP_Enter:
-      return ctrl ? '\n' : '\r';
-    case FL_Escape:
-      return '\x1b';
-    case FL_BackSpace:
-      return ctrl ? '\x7f' : '\b';
-    case FL_Tab:
-      if (ctrl) return std::nullopt;
-      return '\t';
-  }
-  // FLTK's other keys from 0xff00 on type nothing, but for the keypad's.
-  if (key >= 0xff00 && !(key >= FL_KP && key <= FL_KP_Last)) return std::nullopt;
-  if (ctrl) {
-    if (key >= 'a' && key <= 'z') return static_cast<char>(key - 'a' + 1);
-    // The other control characters of the US layout, which the test displays use.
-    const bool shift = state & FL_SHIFT;
-    if (key == ' ') return ' ';
-    if (!shift && key == '[') return '\x1b';
-    if (!shift && key == '\\') return '\x1c';
-    if (!shift && key == ']') return '\x1d';
-    if (shift && key == '2') return '\0';
-    if (shift && key == '6') return '\x1e';
-    if (shift && key == '-') return '\x1f';
-    return std::nullopt;
-  }
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  if (bytes[0] >= 0x20 && bytes[0] < 0x7f) return static_cast<char>(bytes[0]);
-  if (bytes[0] == 0xc2 || bytes[0] == 0xc3) {  // U+0080 to U+00FF
-    return static_cast<char>((bytes[0] & 0x03) << 6 | (bytes[1] & 0x3f));
-  }
-  if (bytes[0] >= 0xc4) return '?';
-  return std::nullopt;
-}
 
 namespace {
 
@@ -91,11 +54,23 @@ class PictureWidget : public Fl_Widget {
   std::vector<unsigned char> rgb_;
 };
 
+// Asks the window manager to place the window's outer frame, not its client area, at the
+// window's position, as Windows places a window.
+void AskNorthWestGravity(Window xid) {
+  XSizeHints* hints = XAllocSizeHints();
+  long supplied = 0;
+  XGetWMNormalHints(fl_display, xid, hints, &supplied);
+  hints->flags |= PWinGravity;
+  hints->win_gravity = NorthWestGravity;
+  XSetWMNormalHints(fl_display, xid, hints);
+  XFree(hints);
+}
+
 // A form's window: a key that types a character raises the form's key-press event, and the
 // window manager's close hides it, which ends the message loop.
-class FormWindow : public Fl_Window {
+class KeyWindow : public Fl_Window {
  public:
-  FormWindow(TForm& form)
+  explicit KeyWindow(TForm& form)
       : Fl_Window(form.Left, form.Top, form.Width - 2 * kFrameWidth,
                   form.Height - kCaptionHeight - 2 * kFrameWidth),
         form_(form) {}
@@ -110,6 +85,9 @@ class FormWindow : public Fl_Window {
       if (key && form_.OnKeyPress) form_.OnKeyPress(&form_, *key);
       return 1;
     }
+    // Asked as soon as the X window exists, the window manager mostly places the frame right
+    // at once; PlaceFrameAt moves it there when it was too late.
+    if (event == FL_SHOW && shown()) AskNorthWestGravity(fl_xid(this));
     return Fl_Window::handle(event);
   }
 
@@ -131,72 +109,152 @@ void DrawStopIcon(int x, int y, int w, int h, Fl_Color) {
   fl_line_style(0);
 }
 
-}  // namespace
-
-struct TForm::Native {
-  std::unique_ptr<FormWindow> window;
-  std::vector<PictureWidget*> pictures;  // children of the window
-
-  // Builds the window from the form's layout, hidden, and takes each image's picture now.
-  // The title is the window's icon name (what a taskbar shows; kept by pointer, as the
-  // application's Title outlives every window) and its X class.
-  void Create(TForm& form, const char* title) {
-    window = std::make_unique<FormWindow>(form);
-    window->copy_label(form.Caption.c_str());
-    window->iconlabel(title);
-    window->xclass(title);
-    window->color(FL_BACKGROUND_COLOR);
-    for (TImage* image : form.images_) {
-      pictures.push_back(new PictureWidget(*image));
-      pictures.back()->Update();
-    }
-    // Resizing moves and stretches only this invisible corner box, so the controls stay put.
-    auto* corner = new Fl_Box(window->w() - 1, window->h() - 1, 1, 1);
-    corner->hide();
-    window->resizable(corner);
-    window->size_range(1, 1);
-    window->end();
+// The length of the UTF-8 sequence at text[at] (its character into `character`), or 0 when the
+// bytes there are not UTF-8 (a stray continuation, a cut sequence, an overlong form, a
+// surrogate, past U+10FFFF).
+size_t DecodeUtf8(const std::string& text, size_t at, wchar_t& character) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) {
+    character = lead;
+    return 1;
   }
+  const size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  char32_t value = lead & (0x7f >> length);
+  for (size_t k = 1; k < length; ++k) {
+    const auto byte = static_cast<unsigned char>(text[at + k]);
+    if ((byte & 0xc0) != 0x80) return 0;
+    value = value << 6 | (byte & 0x3f);
+  }
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[length] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) {
+    return 0;
+  }
+  character = static_cast<wchar_t>(value);
+  return length;
+}
 
-  void Refresh(const TImage& image) {
-    for (PictureWidget* picture : pictures) {
+void AppendUtf8(std::string& text, wchar_t character) {
+  const auto value = static_cast<char32_t>(character);
+  if (value < 0x80) {
+    text += static_cast<char>(value);
+  } else if (value < 0x800) {
+    text += static_cast<char>(0xc0 | value >> 6);
+    text += static_cast<char>(0x80 | (value & 0x3f));
+  } else if (value < 0x10000) {
+    text += static_cast<char>(0xe0 | value >> 12);
+    text += static_cast<char>(0x80 | (value >> 6 & 0x3f));
+    text += static_cast<char>(0x80 | (value & 0x3f));
+  } else {
+    text += static_cast<char>(0xf0 | value >> 18);
+    text += static_cast<char>(0x80 | (value >> 12 & 0x3f));
+    text += static_cast<char>(0x80 | (value >> 6 & 0x3f));
+    text += static_cast<char>(0x80 | (value & 0x3f));
+  }
+}
+
+// Asks for the window's outer frame at (left, top), as on Windows, once FLTK has shown it with
+// its client area there (FLTK's static gravity). The move places it again under a window
+// manager that placed it already; without one it changes nothing.
+void PlaceFrameAt(Fl_Window& window, int left, int top) {
+  AskNorthWestGravity(fl_xid(&window));
+  XMoveWindow(fl_display, fl_xid(&window), left, top);
+}
+
+// Puts the shown error box in the middle of the screen, as a box with no visible owner is.
+void CentreOnScreen(void* box) {
+  auto* window = static_cast<Fl_Window*>(box);
+  int x, y, w, h;
+  Fl::screen_xywh(x, y, w, h, 0);
+  window->position(x + (w - window->w()) / 2, y + (h - window->h()) / 2);
+}
+
+// A form's window, made of the form's layout when Run creates it.
+class FltkFormWindow : public forms_backend::FormWindow {
+ public:
+  explicit FltkFormWindow(TForm& form) : form_(form) {}
+
+  void Refresh(const TImage& image) override {
+    for (PictureWidget* picture : pictures_) {
       if (&picture->Image() == &image) picture->Update();
     }
   }
+
+  // The title is the window's icon name (what a taskbar shows; kept by pointer, as the
+  // application's Title outlives every window) and its X class.
+  void Run(const std::string& title) override {
+    window_ = std::make_unique<KeyWindow>(form_);
+    window_->copy_label(form_.Caption.c_str());
+    window_->iconlabel(title.c_str());
+    window_->xclass(title.c_str());
+    window_->color(FL_BACKGROUND_COLOR);
+    for (TImage* image : form_.Images()) {
+      pictures_.push_back(new PictureWidget(*image));
+      pictures_.back()->Update();
+    }
+    // Resizing moves and stretches only this invisible corner box, so the controls stay put.
+    auto* corner = new Fl_Box(window_->w() - 1, window_->h() - 1, 1, 1);
+    corner->hide();
+    window_->resizable(corner);
+    window_->size_range(1, 1);
+    window_->end();
+    window_->show();
+    PlaceFrameAt(*window_, form_.Left, form_.Top);
+    while (window_->shown()) Fl::wait();
+  }
+
+ private:
+  TForm& form_;
+  std::unique_ptr<KeyWindow> window_;
+  std::vector<PictureWidget*> pictures_;  // children of the window
 };
 
-TForm::TForm() : native_(std::make_unique<Native>()) {}
+}  // namespace
 
-TForm::~TForm() {
-  native_.reset();  // the widgets refer to the images
-  for (TImage* image : images_) delete image;
+namespace forms_backend {
+
+std::unique_ptr<FormWindow> NewFormWindow(TForm& form) {
+  return std::make_unique<FltkFormWindow>(form);
 }
-
-void TImage::Refresh() { parent_->native_->Refresh(*this); }
 
 // The path as started (a link keeps its own name), else the executable's.
-TApplication::TApplication() {
-  std::string path;
-  std::getline(std::ifstream("/proc/self/cmdline", std::ios::binary), path, '\0');
-  if (path.empty()) {
-    char target[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", target, sizeof target);
-    if (length > 0) path.assign(target, static_cast<size_t>(length));
-  }
-  Title = TitleFromPath(path, '/');
+std::string ProgramPath() {
+  const std::vector<std::string> arguments = ProcessArguments();
+  if (!arguments.empty() && !arguments[0].empty()) return arguments[0];
+  char target[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", target, sizeof target);
+  return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
 }
 
-void TApplication::Run() {
-  if (main_form_ == nullptr) return;
-  TForm::Native& native = *main_form_->native_;
-  native.Create(*main_form_, Title.c_str());
-  native.window->show();
-  while (native.window->shown()) Fl::wait();
+const char kPathSeparator = '/';
+
+// The name as UTF-8: each character after the first is lowered by the Unicode case rules of the
+// C.UTF-8 locale, and bytes that do not form UTF-8 stay as they are.
+std::string LowerAfterFirst(const std::string& name) {
+  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  std::string lowered;
+  bool first = true;
+  for (size_t i = 0; i < name.size();) {
+    wchar_t character = 0;
+    const size_t length = DecodeUtf8(name, i, character);
+    if (length == 0) {  // not UTF-8: this byte as it is
+      lowered += name[i++];
+      first = false;
+      continue;
+    }
+    if (!first && unicode != static_cast<locale_t>(0)) {
+      character = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(character), unicode));
+    }
+    AppendUtf8(lowered, character);
+    i += length;
+    first = false;
+  }
+  return lowered;
 }
 
 // FLTK's own box: Enter, Space on the focused button, Escape and the close box dismiss it;
 // other keys do nothing.
-void TApplication::ShowException(const Exception& e) {
+void ShowErrorBox(const std::string& text, const std::string& title) {
   static const Fl_Boxtype stop_icon = [] {
     Fl::set_boxtype(FL_FREE_BOXTYPE, DrawStopIcon, 0, 0, 0, 0);
     return FL_FREE_BOXTYPE;
@@ -204,8 +262,14 @@ void TApplication::ShowException(const Exception& e) {
   Fl_Widget* icon = fl_message_icon();  // builds the box, not yet shown
   icon->box(stop_icon);
   icon->labeltype(FL_NO_LABEL);
-  icon->window()->xclass(Title.c_str());
+  Fl_Window* box = icon->window();
+  box->xclass(title.c_str());
   fl_close = "OK";
-  fl_message_title(Title.c_str());
-  fl_alert("%s", ErrorBoxText(e.Message()).c_str());
+  fl_message_title(title.c_str());
+  fl_message_hotspot(0);
+  Fl::add_timeout(0.0, CentreOnScreen, box);  // once shown, when its size fits the text
+  fl_alert("%s", text.c_str());
+  Fl::remove_timeout(CentreOnScreen, box);
 }
+
+}  // namespace forms_backend

@@ -1,7 +1,8 @@
-// The platform-neutral half of the window layer; each backend supplies the rest.
+// The platform-neutral half of the window layer; the backend supplies forms_backend.
 #include "forms.h"
 
-#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 TApplication application_object;
@@ -11,11 +12,12 @@ TApplication* Application = &application_object;
 
 std::string TitleFromPath(const std::string& path, char separator) {
   std::string title = path.substr(path.rfind(separator) + 1);  // npos + 1 is 0: the whole path
-  title = title.substr(0, title.find('.'));
-  for (size_t i = 1; i < title.size(); ++i) {
-    title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
-  }
-  return title;
+  return forms_backend::LowerAfterFirst(title.substr(0, title.find('.')));
+}
+
+void WindowFailure(const std::string& reason) {
+  std::fprintf(stderr, "nevrikplot: %s\n", reason.c_str());
+  std::exit(1);
 }
 
 TImage::TImage(TForm* Parent, int Left, int Top, int Width, int Height)
@@ -23,7 +25,18 @@ TImage::TImage(TForm* Parent, int Left, int Top, int Width, int Height)
   parent_->images_.push_back(this);
 }
 
-void TApplication::Initialize() {}
+void TImage::Refresh() { parent_->window_->Refresh(*this); }
+
+TForm::TForm() : window_(forms_backend::NewFormWindow(*this)) {}
+
+TForm::~TForm() {
+  window_.reset();  // the window refers to the images
+  for (TImage* image : images_) delete image;
+}
+
+void TApplication::Initialize() {
+  Title = TitleFromPath(forms_backend::ProgramPath(), forms_backend::kPathSeparator);
+}
 
 void TApplication::Created(TForm* form) {
   if (form->OnCreate) {
@@ -34,4 +47,12 @@ void TApplication::Created(TForm* form) {
     }
   }
   if (main_form_ == nullptr) main_form_ = form;
+}
+
+void TApplication::Run() {
+  if (main_form_ != nullptr) main_form_->window_->Run(Title);
+}
+
+void TApplication::ShowException(const Exception& e) {
+  forms_backend::ShowErrorBox(ErrorBoxText(e.Message()), Title);
 }

@@ -4,20 +4,8 @@
 //    the error box for an exception that leaves a form's creation event;
 //  - TForm: a top-level window with its layout, creation event and key-press event;
 //  - TImage: an image control that shows its picture unscaled at its top-left corner.
-//
-// The library `forms` is forms.cc, shared, and one backend: forms-fltk.cc (FLTK 1.3) or
-// forms-win32.cc (plain Win32). A backend defines these seven:
-//  - struct TForm::Native: the form's window. Its Create builds the window from the form's
-//    layout, hidden, and takes each image's picture then;
-//  - TForm() and ~TForm(): make and free the Native; the destructor also deletes the images;
-//  - TImage::Refresh(): hands the picture to the form's window, once it has one. The creation
-//    event runs before the window exists, so a Refresh there does nothing: the picture drawn
-//    in OnCreate is taken when Run creates the window;
-//  - TApplication(): sets Title from the path the program was started by;
-//  - TApplication::Run(): creates the main form's window (Native::Create), shows it and runs
-//    the message loop until it is closed;
-//  - TApplication::ShowException(): the modal error box.
-// A key press reaches OnKeyPress exactly when Windows would send the window WM_CHAR.
+// forms.cc holds what is the same everywhere; a backend (forms-fltk.cc or forms-win32.cc)
+// defines the block `forms_backend` at the end, and nothing else.
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +23,9 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
 class TForm;
+namespace forms_backend {
+class FormWindow;
+}
 
 // An image control, a child of its form at (Left, Top) of the client area. Its picture is
 // created white at the control's size when first drawn on; until then it shows the form's
@@ -68,20 +59,19 @@ class TForm : public TObject {
   TNotifyEvent OnCreate;
   TKeyPressEvent OnKeyPress;
 
-  struct Native;  // the backend's window, defined by each backend
+  const std::vector<TImage*>& Images() const { return images_; }
 
  private:
   friend class TApplication;
   friend class TImage;
   std::vector<TImage*> images_;  // owned by the form
-  std::unique_ptr<Native> native_;
+  std::unique_ptr<forms_backend::FormWindow> window_;
 };
 
 // The application object.
 class TApplication : public TObject {
  public:
-  TApplication();  // computes Title from the executable's path
-
+  // Computes Title from the path the program was started by.
   void Initialize();
   // Creates a form of class T into `form` and raises its OnCreate; an exception leaving the
   // handler is shown by ShowException and creation goes on. The first form is the main form.
@@ -108,3 +98,35 @@ extern TApplication* Application;
 // The title for an executable's path: the part after the last `separator`, cut before its first
 // ".", every letter after the first in lower case ("C:\Tools\MYVIEW.EXE" gives "Myview").
 std::string TitleFromPath(const std::string& path, char separator);
+
+// Ends the program with status 1 and "nevrikplot: " + reason on standard error, for a window
+// that cannot be created (no display, no desktop): without it nothing at all would be shown.
+[[noreturn]] void WindowFailure(const std::string& reason);
+
+// What a backend defines. A missing or misspelt definition fails to compile (a FormWindow that
+// leaves a function pure) or to link, by the name below.
+namespace forms_backend {
+
+// A form's window. It is made with the form, but creates the platform's window only in Run, so
+// the creation event (which runs before) draws into the images alone.
+class FormWindow {
+ public:
+  virtual ~FormWindow() = default;
+  // Takes the image's picture again and repaints it, once the platform's window exists.
+  virtual void Refresh(const TImage& image) = 0;
+  // Creates the window from the form's layout, hidden, taking each image's picture; shows it
+  // with `title` on the program's taskbar entry and runs the message loop until it is closed.
+  // Calls WindowFailure when the window cannot be created.
+  virtual void Run(const std::string& title) = 0;
+};
+std::unique_ptr<FormWindow> NewFormWindow(TForm& form);
+
+// The path the program was started by, and the separator of its folders.
+std::string ProgramPath();
+extern const char kPathSeparator;
+// `name` with every letter after the first in lower case, by the platform's own rules.
+std::string LowerAfterFirst(const std::string& name);
+// The modal error box: `text`, captioned `title`, the stop icon and one OK button.
+void ShowErrorBox(const std::string& text, const std::string& title);
+
+}  // namespace forms_backend

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "forms-fltk.h"
+#include "fltk_keys.h"
 
 TEST(TitleFromPath, NameBeforeFirstDotWithLaterLettersLowered) {
   struct Case {
@@ -22,6 +22,20 @@ TEST(TitleFromPath, NameBeforeFirstDotWithLaterLettersLowered) {
       {"/tmp/.hidden", '/', ""},
       {"C:\\a/b\\X", '\\', "X"},  // only the given separator splits
       {"C:\\a/b\\", '\\', ""},
+      // Every letter, not only ASCII's; bytes that are not UTF-8 stay as they are.
+      {"/bin/ÄBÇDÉ.exe", '/', "Äbçdé"},
+      {"/bin/ВИД.EXE", '/', "Вид"},
+      {"/bin/ÉÉ", '/', "Éé"},
+      {"/bin/A\xff\xc3"
+       "B\xc0\x80"
+       "C\xed\xa0\x80"
+       "D",
+       '/',
+       "A\xff\xc3"
+       "b\xc0\x80"
+       "c\xed\xa0\x80"
+       "d"},
+      {"/bin/AB\xc3", '/', "Ab\xc3"},  // a cut sequence at the end
   };
   for (const Case& c : cases) EXPECT_EQ(TitleFromPath(c.path, c.separator), c.title) << c.path;
 }
@@ -63,12 +77,32 @@ TEST(TypedCharacter, AsWindowsWmChar) {
       {"Ctrl+Shift+6", '6', FL_CTRL | FL_SHIFT, "\x1e", '\x1e'},
       {"Ctrl+Shift+-", '-', FL_CTRL | FL_SHIFT, "\x1f", '\x1f'},
       {"Ctrl+6", '6', FL_CTRL, "", none},
-      {"Ctrl+Shift+[", '[', FL_CTRL | FL_SHIFT, "\x1b", none},
+      {"Ctrl+Shift+[", '[', FL_CTRL | FL_SHIFT, "\x1b", '\x1b'},
+      {"Ctrl+Shift+\\", '\\', FL_CTRL | FL_SHIFT, "\x1c", '\x1c'},
+      {"Ctrl+Shift+]", ']', FL_CTRL | FL_SHIFT, "\x1d", '\x1d'},
+      {"Ctrl+Shift+`", '`', FL_CTRL | FL_SHIFT, "\x1e", '\x1e'},
+      {"Ctrl+`", '`', FL_CTRL, "", none},
+      {"Ctrl+Shift+Enter", FL_Enter, FL_CTRL | FL_SHIFT, "\r", none},
+      {"Ctrl+keypad 1", FL_KP + '1', FL_CTRL | FL_NUM_LOCK, "1", '1'},
+      {"Ctrl+keypad .", FL_KP + '.', FL_CTRL | FL_NUM_LOCK, ".", '.'},
+      {"Ctrl+keypad *", FL_KP + '*', FL_CTRL | FL_NUM_LOCK, "*", '*'},
+      {"Ctrl+keypad /", FL_KP + '/', FL_CTRL | FL_NUM_LOCK, "/", '/'},
+      {"Ctrl+a umlaut (German layout)", 0xe4, FL_CTRL, "\xc3\xa4", '\xe4'},
+      {"Ctrl+e acute (French layout)", 0xe9, FL_CTRL, "\xc3\xa9", '\xe9'},
       {"Ctrl+Tab", FL_Tab, FL_CTRL, "\t", none},
       {"keypad 5, Num Lock on", FL_KP + '5', FL_NUM_LOCK, "5", '5'},
       {"keypad +", FL_KP + '+', 0, "+", '+'},
+      {"keypad =", FL_KP + '=', FL_NUM_LOCK, "=", '='},
+      // With Num Lock, Shift turns the keypad's digits and point into End, Up, Clear, ...
+      {"Shift+keypad 1, Num Lock on", FL_KP + '1', FL_SHIFT | FL_NUM_LOCK, "1", none},
+      {"Shift+keypad 5, Num Lock on", FL_KP + '5', FL_SHIFT | FL_NUM_LOCK, "5", none},
+      {"Shift+keypad 0, Num Lock on", FL_KP + '0', FL_SHIFT | FL_NUM_LOCK, "0", none},
+      {"Shift+keypad 9, Num Lock on", FL_KP + '9', FL_SHIFT | FL_NUM_LOCK, "9", none},
+      {"Shift+keypad ., Num Lock on", FL_KP + '.', FL_SHIFT | FL_NUM_LOCK, ".", none},
+      {"Shift+keypad +, Num Lock on", FL_KP + '+', FL_SHIFT | FL_NUM_LOCK, "+", '+'},
       {"e acute", 0xe9, 0, "\xc3\xa9", '\xe9'},
       {"Cyrillic a", 0x6c1, 0, "\xd0\xb0", '?'},
+      {"A macron, the first character past Latin-1", 0x3c0, FL_SHIFT, "\xc4\x80", '?'},
       {"dead acute", 0xfe51, 0, "", none},
       {"Delete", FL_Delete, 0, "\x7f", none},
       {"Alt+x", 'x', FL_ALT, "x", none},

@@ -1,10 +1,11 @@
 """End-to-end tests of the viewer's window, each group on its own Xvfb display.
 
 Usage: tools/with-xvfb.sh --screen 1280x1024x24 viewer_test.py GROUP --viewer EXE --render EXE
-           --wm-delete EXE --sample FILE
-Groups: pictures, error_box, titles, keys, resize. Windows are found with xdotool, keys are
-typed with it, and screenshots (ImageMagick's import) are compared pixel by pixel with the
-core's own rendering of the same scene (nevrikplot-render); the error box's text is read by OCR
+           --wm-delete EXE --num-lock EXE --sample FILE
+Groups (tests/end_to_end_groups.txt): pictures, error_box, titles, keys, resize, no_proc (as
+root: without /proc), desktop (under openbox). Windows are found with xdotool, keys are typed
+with it, and screenshots (ImageMagick's import) are compared pixel by pixel with the core's own
+rendering of the same scene (nevrikplot-render); the error box's text is read by OCR
 (tesseract), its window properties by xprop.
 """
 import faulthandler
@@ -16,7 +17,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from screen import (  # noqa: E402
-    SILENT_KEYS, TYPED_KEYS, Display, Failure, Picture, expect, poll, rendering, run_group)
+    SILENT_KEYS, TYPED_KEYS, Display, Failure, Picture, Skipped, expect, poll, rendering,
+    run_group, test_desktop, wait_until)
 
 BACKGROUND = bytes((192, 192, 192))  # FLTK's button face
 RED = bytes((255, 0, 0))
@@ -26,8 +28,16 @@ SETTLE = 0.5  # how long the viewer must keep running after keys it ignores
 
 
 class Suite:
+    """The groups, each a method, and what they share."""
+
     def __init__(self, args, workdir):
         self.args, self.workdir, self.x = args, workdir, Display(TIMEOUT)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        pass
 
     def path(self, name):
         return os.path.join(self.workdir, name)
@@ -66,6 +76,168 @@ class Suite:
         self.wait_showing(window, self.rendering(self.args.sample))
         return window
 
+    def pictures(self):
+        """Each scene: the window where designed, named by the title, showing the core's picture."""
+        x = self.x
+        viewer_exe = self.viewer_named("Nevrik-VIEW.x")  # title "Nevrik-view"
+        with open(self.args.sample) as f:
+            scenes = {"sample": f.read(), "single point": "1 0 0 0\n7 7\n",
+                      "tie": "2 0 0 0\n0 0\n6 0\n", "many segments": many_segments_scene()}
+        # A double quote (and a blank) in the program's path must not hide its argument.
+        quoted_dir = self.path('a"b c')
+        os.makedirs(quoted_dir)
+        quoted_exe = shutil.copy(viewer_exe, quoted_dir)
+        for name, text in scenes.items():
+            scene = self.scene_file(name.replace(" ", "_") + ".in", text)
+            with self.start(quoted_exe if name == "tie" else viewer_exe, scene) as viewer:
+                window = x.wait_window("Form1", viewer)
+                expect(f"{name}: geometry", x.geometry(window), FORM_GEOMETRY)
+                if window not in x.run("xdotool", "search", "--classname", "^Nevrik-view$").split():
+                    raise Failure(f"{name}: the window's class is not the title")
+                try:
+                    self.wait_showing(window, self.rendering(scene))
+                except Failure as e:
+                    raise Failure(f"{name}: {e}")
+                x.type_key(window, "x")
+                viewer.expect_exit_zero(f"{name}: a typed key")
+
+    def error_box(self):
+        """A scene that fails to load: the error box comes first, reads the message, takes the keys
+        and ignores a letter; once dismissed, Form1 opens with an empty picture area."""
+        x = self.x
+        viewer_exe = self.viewer_named("MyView.Exe")  # title "Myview"
+        failures = {"missing": (None, "File not found."),
+                    "too many points": ("60000 0 0 0\n", "Too many points: 60000, at most 50000.")}
+
+        def click(box, ok):
+            x.run("xdotool", "mousemove", "--window", box, *map(str, ok), "click", "1")
+
+        dismissals = [("Enter", "missing", lambda box, ok: x.type_key(box, "Return")),
+                      ("Space", "too many points", lambda box, ok: x.type_key(box, "space")),
+                      ("Escape", "missing", lambda box, ok: x.type_key(box, "Escape")),
+                      ("a click on OK", "too many points", click),
+                      ("the close box", "missing", lambda box, ok: x.run(self.args.wm_delete, box))]
+        for run, (how, failure, dismiss) in enumerate(dismissals):
+            scene, text = failures[failure]
+            cwd = self.path(f"failing{run}")
+            os.makedirs(cwd)
+            if scene is not None:
+                self.scene_file(os.path.join(cwd, "nevrik.in"), scene)
+            with self.start(viewer_exe, cwd=cwd) as viewer:  # no argument: nevrik.in
+                box = x.wait_window("Myview", viewer)
+                if x.windows("Form1", visible=False):
+                    raise Failure("Form1 exists while the error box is up")
+                ok = read_error_box(x, box, text)
+                x.type_key(box, "a")
+                viewer.expect_running("a key typed into the error box", SETTLE)
+                if not x.windows("Myview"):
+                    raise Failure("a letter dismissed the error box")
+                dismiss(box, ok)
+                window = x.wait_window("Form1", viewer)
+                if x.windows("Myview"):
+                    raise Failure(f"the error box is still up after {how}")
+                self.wait_showing(window, None)
+                x.type_key(window, "q")
+                viewer.expect_exit_zero(f"dismissing the box with {how} and typing a key")
+
+    def titles(self):
+        """The title comes from the path the viewer was started by: it captions the error box, and
+        it is the X class of both windows and Form1's icon name, while Form1 keeps its name."""
+        x = self.x
+        copy = self.viewer_named("Nevrik-VIEW.x")
+        unicode = self.viewer_named("ÄBÇDÉ.exe")
+        link = self.path("bin/MYVIEW.EXE")
+        os.symlink(self.args.viewer, link)
+        cwd = self.path("empty")
+        os.makedirs(cwd)
+        starts = [("a link", link, None, {}, "Myview"),
+                  ("a link found on PATH", "MYVIEW.EXE", None,
+                   {"PATH": os.path.dirname(link) + os.pathsep + x.env["PATH"]}, "Myview"),
+                  ("an empty program path", copy, "", {}, "Nevrik-view"),  # the executable's name
+                  ("a name past ASCII", unicode, None, {}, "Äbçdé")]
+        for how, executable, argv0, env, title in starts:
+            with self.start(executable, cwd=cwd, argv0=argv0, **env) as viewer:
+                box = x.wait_window(title, viewer)
+                read_error_box(x, box, "File not found.")
+                # FLTK writes its STRING properties in UTF-8, which only ASCII survives.
+                if title.isascii() and x.properties(box, "WM_CLASS").get("WM_CLASS") != [title] * 2:
+                    raise Failure(f"{how}: the error box's class is not {title!r}")
+                x.type_key(box, "Return")
+                window = x.wait_window("Form1", viewer)
+                expected = {"_NET_WM_NAME": ["Form1"], "_NET_WM_ICON_NAME": [title]}
+                if title.isascii():
+                    expected.update({"WM_NAME": ["Form1"], "WM_ICON_NAME": [title],
+                                     "WM_CLASS": [title, title]})
+                names = list(expected)
+                expect(f"{how}: Form1's properties", x.properties(window, *names), expected)
+                x.type_key(window, "q")
+                viewer.expect_exit_zero(f"{how}: a typed key")
+
+    def keys(self):
+        """Every key that types a character on Windows (WM_CHAR) ends the viewer with status 0, keys
+        that type none do not; so does the window manager's close."""
+        x = self.x
+        for key in TYPED_KEYS + ["WM_DELETE_WINDOW"]:
+            name = x.keyboard(key, self.args.num_lock)
+            with self.start_on_sample() as viewer:
+                window = self.sample_window(viewer)
+                x.run("xdotool", "windowfocus", "--sync", window)
+                x.run("xdotool", "key", *SILENT_KEYS)
+                viewer.expect_running("keys that type nothing", SETTLE)
+                if key in TYPED_KEYS:
+                    x.type_key(window, name)
+                else:
+                    x.run(self.args.wm_delete, window)
+                viewer.expect_exit_zero(key)
+
+    def resize(self):
+        """Resizing moves nothing: the picture stays at (8, 8), more or less background shows."""
+        x = self.x
+        with self.start_on_sample() as viewer:
+            window = self.sample_window(viewer)
+            picture = self.rendering(self.args.sample)
+            for width, height in [(900, 800), (300, 200), (514, 520)]:
+                x.run("xdotool", "windowsize", "--sync", window, str(width), str(height))
+                poll(f"size {width}x{height}", lambda: x.geometry(window)[2:] == (width, height),
+                     TIMEOUT)
+                self.wait_showing(window, picture, (width, height))
+            x.type_key(window, "x")
+            viewer.expect_exit_zero("a typed key")
+
+    def no_proc(self):
+        """Without /proc (a mount namespace with an empty file system there), main's arguments
+        stand in: the named file opens, not nevrik.in, and the title is the program's name."""
+        if os.geteuid() != 0:
+            raise Skipped("mounting an empty /proc in a mount namespace needs root")
+        with open(self.args.viewer, "rb") as f:
+            if b"__asan_init" in f.read():
+                raise Skipped("the sanitizers' runtime reads /proc itself")
+        viewer_exe = self.viewer_named("Nevrik-VIEW.x")
+        cwd = self.path("no_proc")
+        os.makedirs(cwd)
+        self.scene_file(os.path.join(cwd, "nevrik.in"), "1 0 0 0\n7 7\n")  # not to be shown
+        scene = self.scene_file("tie.in", "2 0 0 0\n0 0\n6 0\n")
+        mount_and_run = 'mount -t tmpfs none /proc && [ ! -e /proc/self ] && exec "$0" "$@"'
+        with self.x.start("unshare", "--mount", "sh", "-c", mount_and_run, viewer_exe, scene,
+                          cwd=cwd) as viewer:
+            window = self.x.wait_window("Form1", viewer)
+            expect("the icon name", self.x.properties(window, "_NET_WM_ICON_NAME"),
+                   {"_NET_WM_ICON_NAME": ["Nevrik-view"]})
+            self.wait_showing(window, self.rendering(scene))
+            self.x.type_key(window, "x")
+            viewer.expect_exit_zero("a typed key")
+
+    def desktop(self):
+        """Under openbox; the outer frame where designed, as on Windows."""
+        viewer_exe = self.viewer_named("MyView.Exe")  # title "Myview"
+        cwd = self.path("empty")
+        os.makedirs(cwd)
+
+        def start(failing):
+            return self.start(viewer_exe, *([] if failing else [self.args.sample]), cwd=cwd)
+
+        test_desktop(self.x, start, "Myview", frame_at=FORM_GEOMETRY[:2])
+
 
 def many_segments_scene():
     rng = random.Random(4)
@@ -74,31 +246,6 @@ def many_segments_scene():
     lines = [f"{len(points)} {len(segments)} 0 0"]
     lines += [f"{px} {py}" for px, py in points] + [f"{a} {b} {c}" for a, b, c in segments]
     return "\n".join(lines) + "\n"
-
-
-def test_pictures(suite, x):
-    """Each scene: the window where designed, named by the title, showing the core's picture."""
-    viewer_exe = suite.viewer_named("Nevrik-VIEW.x")  # title "Nevrik-view"
-    with open(suite.args.sample) as f:
-        scenes = {"sample": f.read(), "single point": "1 0 0 0\n7 7\n",
-                  "tie": "2 0 0 0\n0 0\n6 0\n", "many segments": many_segments_scene()}
-    # A double quote (and a blank) in the program's path must not hide its argument.
-    quoted_dir = suite.path('a"b c')
-    os.makedirs(quoted_dir)
-    quoted_exe = shutil.copy(viewer_exe, quoted_dir)
-    for name, text in scenes.items():
-        scene = suite.scene_file(name.replace(" ", "_") + ".in", text)
-        with suite.start(quoted_exe if name == "tie" else viewer_exe, scene) as viewer:
-            window = x.wait_window("Form1", viewer)
-            expect(f"{name}: geometry", x.geometry(window), FORM_GEOMETRY)
-            if window not in x.run("xdotool", "search", "--classname", "^Nevrik-view$").split():
-                raise Failure(f"{name}: the window's class is not the title")
-            try:
-                suite.wait_showing(window, suite.rendering(scene))
-            except Failure as e:
-                raise Failure(f"{name}: {e}")
-            x.type_key(window, "x")
-            viewer.expect_exit_zero(f"{name}: a typed key")
 
 
 def shows_stop_icon(box):
@@ -121,141 +268,24 @@ def read_error_box(x, box, text):
     the middle of OK, relative to the box."""
     read = []
 
-    def readable():
+    def unreadable():
         picture = x.screenshot(box)
         read[:] = ocr(picture)
         words = " ".join(word for word, *_ in read)
-        return (f" {text} " in f" {words} " and shows_stop_icon(picture) and
-                any(word == "OK" for word, *_ in read))
+        if (f" {text} " in f" {words} " and shows_stop_icon(picture) and
+                any(word == "OK" for word, *_ in read)):
+            return None
+        return f"it reads {[word for word, *_ in read]}"
 
-    try:
-        poll(f'an error box reading "{text}" with the stop icon and OK', readable, TIMEOUT)
-    except Failure:
-        raise Failure(f"the error box reads {[word for word, *_ in read]}, expected {text!r}")
+    wait_until(f'an error box reading "{text}" with the stop icon and OK', unreadable, TIMEOUT)
     _, left, top, width, height = next(word for word in read if word[0] == "OK")
     return left + width // 2, top + height // 2
 
 
-def properties(x, window, *names):
-    """The window's string properties, each as the list of its strings."""
-    found = {}
-    for line in x.run("xprop", "-id", window, *names).splitlines():
-        name, _, value = line.partition(" = ")
-        if value:
-            found[name.split("(")[0]] = [v.strip().strip('"') for v in value.split(",")]
-    return found
-
-
-def test_error_box(suite, x):
-    """A scene that fails to load: the error box comes first, reads the message, takes the keys
-    and ignores a letter; once dismissed, Form1 opens with an empty picture area."""
-    viewer_exe = suite.viewer_named("MyView.Exe")  # title "Myview"
-    failures = {"missing": (None, "File not found."),
-                "too many points": ("60000 0 0 0\n", "Too many points: 60000, at most 50000.")}
-
-    def click(box, ok):
-        x.run("xdotool", "mousemove", "--window", box, *map(str, ok), "click", "1")
-
-    dismissals = [("Enter", "missing", lambda box, ok: x.type_key(box, "Return")),
-                  ("Space", "too many points", lambda box, ok: x.type_key(box, "space")),
-                  ("Escape", "missing", lambda box, ok: x.type_key(box, "Escape")),
-                  ("a click on OK", "too many points", click),
-                  ("the close box", "missing", lambda box, ok: x.run(suite.args.wm_delete, box))]
-    for run, (how, failure, dismiss) in enumerate(dismissals):
-        scene, text = failures[failure]
-        cwd = suite.path(f"failing{run}")
-        os.makedirs(cwd)
-        if scene is not None:
-            suite.scene_file(os.path.join(cwd, "nevrik.in"), scene)
-        with suite.start(viewer_exe, cwd=cwd) as viewer:  # no argument: nevrik.in
-            box = x.wait_window("Myview", viewer)
-            if x.windows("Form1", visible=False):
-                raise Failure("Form1 exists while the error box is up")
-            ok = read_error_box(x, box, text)
-            x.type_key(box, "a")
-            viewer.expect_running("a key typed into the error box", SETTLE)
-            if not x.windows("Myview"):
-                raise Failure("a letter dismissed the error box")
-            dismiss(box, ok)
-            window = x.wait_window("Form1", viewer)
-            if x.windows("Myview"):
-                raise Failure(f"the error box is still up after {how}")
-            suite.wait_showing(window, None)
-            x.type_key(window, "q")
-            viewer.expect_exit_zero(f"dismissing the box with {how} and typing a key")
-
-
-def test_titles(suite, x):
-    """The title comes from the path the viewer was started by: it captions the error box, and
-    it is the X class of both windows and Form1's icon name, while Form1 keeps its name."""
-    copy = suite.viewer_named("Nevrik-VIEW.x")
-    link = suite.path("bin/MYVIEW.EXE")
-    os.symlink(suite.args.viewer, link)
-    cwd = suite.path("empty")
-    os.makedirs(cwd)
-    starts = [("a link", link, None, {}, "Myview"),
-              ("a link found on PATH", "MYVIEW.EXE", None,
-               {"PATH": os.path.dirname(link) + os.pathsep + x.env["PATH"]}, "Myview"),
-              ("an empty program path", copy, "", {}, "Nevrik-view")]  # the executable's name
-    for how, executable, argv0, env, title in starts:
-        with suite.start(executable, cwd=cwd, argv0=argv0, **env) as viewer:
-            box = x.wait_window(title, viewer)
-            read_error_box(x, box, "File not found.")
-            if properties(x, box, "WM_CLASS").get("WM_CLASS") != [title, title]:
-                raise Failure(f"{how}: the error box's class is not {title!r}")
-            x.type_key(box, "Return")
-            window = x.wait_window("Form1", viewer)
-            names = ["WM_NAME", "_NET_WM_NAME", "WM_ICON_NAME", "_NET_WM_ICON_NAME", "WM_CLASS"]
-            expected = {"WM_NAME": ["Form1"], "_NET_WM_NAME": ["Form1"], "WM_ICON_NAME": [title],
-                        "_NET_WM_ICON_NAME": [title], "WM_CLASS": [title, title]}
-            expect(f"{how}: Form1's properties", properties(x, window, *names), expected)
-            x.type_key(window, "q")
-            viewer.expect_exit_zero(f"{how}: a typed key")
-
-
-def test_keys(suite, x):
-    """Every key that types a character on Windows (WM_CHAR) ends the viewer with status 0, keys
-    that type none do not; so does the window manager's close."""
-    for key in TYPED_KEYS + ["WM_DELETE_WINDOW"]:
-        with suite.start_on_sample() as viewer:
-            window = suite.sample_window(viewer)
-            x.run("xdotool", "windowfocus", "--sync", window)
-            x.run("xdotool", "key", *SILENT_KEYS)
-            viewer.expect_running("keys that type nothing", SETTLE)
-            if key in TYPED_KEYS:
-                x.type_key(window, key)
-            else:
-                x.run(suite.args.wm_delete, window)
-            viewer.expect_exit_zero(key)
-
-
-def test_resize(suite, x):
-    """Resizing moves nothing: the picture stays at (8, 8), more or less background shows."""
-    with suite.start_on_sample() as viewer:
-        window = suite.sample_window(viewer)
-        picture = suite.rendering(suite.args.sample)
-        for width, height in [(900, 800), (300, 200), (514, 520)]:
-            x.run("xdotool", "windowsize", "--sync", window, str(width), str(height))
-            poll(f"size {width}x{height}", lambda: x.geometry(window)[2:] == (width, height),
-                 TIMEOUT)
-            suite.wait_showing(window, picture, (width, height))
-        x.type_key(window, "x")
-        viewer.expect_exit_zero("a typed key")
-
-
 def main():
     faulthandler.dump_traceback_later(8 * TIMEOUT, exit=True)  # a hang shows where it is
-    tests = {"pictures": test_pictures, "error_box": test_error_box, "titles": test_titles,
-             "keys": test_keys, "resize": test_resize}
-
-    def group(test):
-        def run(args, workdir):
-            suite = Suite(args, workdir)
-            test(suite, suite.x)
-        return run
-
-    return run_group({name: group(test) for name, test in tests.items()},
-                     required=["--viewer", "--render", "--wm-delete", "--sample"])
+    return run_group(__file__, Suite,
+                     required=["--viewer", "--render", "--wm-delete", "--num-lock", "--sample"])
 
 
 if __name__ == "__main__":

@@ -18,7 +18,10 @@
 //   window_probe button-face     the system's button-face colour as RRGGBB
 // The owner's facts: "owner=HANDLE" (or "owner=none"), "owner.caption=...", "owner.class=...",
 // "owner.process=same|other" (the owned window's process or another) and "owner.taskbar=yes|no".
+// Captions are read and written in UTF-8, whatever the ANSI code page.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
@@ -26,22 +29,42 @@
 
 namespace {
 
+std::string Utf8(const wchar_t* text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(length, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
+  utf8.resize(length > 0 ? length - 1 : 0);
+  return utf8;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring wide(utf8.size() + 1, L'\0');
+  wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(),
+                                  static_cast<int>(wide.size())));
+  if (!wide.empty()) wide.pop_back();  // the terminating zero
+  return wide;
+}
+
 std::string ClassOf(HWND window) {
-  char name[256] = {};
-  GetClassNameA(window, name, sizeof name);
-  return name;
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return Utf8(name);
 }
 
 std::string TextOf(HWND window) {
-  char text[1024] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
+  wchar_t text[1024] = {};
+  GetWindowTextW(window, text, 1024);
+  return Utf8(text);
+}
+
+HWND Find(const std::string& caption, bool box = false) {
+  // FindWindow compares captions without sending messages to windows that may be busy.
+  return FindWindowW(box ? L"#32770" : nullptr, Wide(caption).c_str());
 }
 
 HWND WaitFor(const std::string& caption, bool box) {
   for (int attempt = 0; attempt < 300; ++attempt) {
-    // FindWindowA compares captions without sending messages to windows that may be busy.
-    const HWND window = FindWindowA(box ? "#32770" : nullptr, caption.c_str());
+    const HWND window = Find(caption, box);
     if (window != nullptr && IsWindowVisible(window)) {
       return window;
     }
@@ -87,7 +110,7 @@ void PrintOwner(HWND window) {
 }
 
 HWND Existing(const std::string& caption) {
-  const HWND window = FindWindowA(nullptr, caption.c_str());
+  const HWND window = Find(caption);
   if (window == nullptr) {
     std::printf("no window captioned %s\n", caption.c_str());
     std::exit(1);
@@ -127,7 +150,7 @@ int Box(const std::string& caption) {
     }
   }
   std::printf("buttons=%s\n", buttons.c_str());
-  std::printf("form=%s\n", FindWindowA(nullptr, "Form1") != nullptr ? "exists" : "none");
+  std::printf("form=%s\n", Find("Form1") != nullptr ? "exists" : "none");
   PrintRect(box);
   PrintOwner(box);
   return 0;
@@ -178,7 +201,13 @@ int Repaint(const std::string& caption) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+  int argc = 0;
+  wchar_t** wide_argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(Utf8(wide_argv[i]));
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "box" && argc == 3) return Box(argv[2]);
   if (mode == "form" && argc == 3) return Form(argv[2]);

@@ -2,7 +2,7 @@
 """The Windows programs under Wine, each group on its own Xvfb display.
 
 Usage: tools/with-xvfb.sh wine_test.py GROUP --prefix DIR --windows-build DIR [--render EXE]
-Groups:
+Groups (tests/end_to_end_groups.txt):
   prefix       makes a fresh Wine prefix in DIR (the other groups need it)
   pictures     the viewer shows the core's rendering of a scene pixel for pixel, unscaled at
                (8, 8) of its client area, and holds the scene file against writers
@@ -14,6 +14,8 @@ Groups:
   keys         typed characters end the viewer with exit code 0, arrows do not, closing does
   error_codes  the Windows error codes of opening a scene file, and its read-only sharing
   gdi          the real GDI and our canvas draw the same pixels
+  no_display   without an X display: status 1 and the reason on standard error
+  desktop      under openbox: the taskbar entry, the keyboard, minimise, restore and close
 The groups share the prefix's wineserver, so they must not run at the same time.
 """
 import os
@@ -25,8 +27,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from screen import (  # noqa: E402
-    SILENT_KEYS, TYPED_KEYS, Display, Failure, Picture, expect, facts, poll,
-    rendering, run_group)
+    SILENT_KEYS, TYPED_KEYS, Display, Failure, Picture, expect, facts, outcome, rendering,
+    run_group, test_desktop, wait_until)
 
 TIMEOUT = 60.0  # generous: Wine starts slowly on a loaded machine
 SHOWING = 15.0  # for the window's content and state, once the window is up
@@ -74,14 +76,30 @@ def expect_application_window(what, window, title):
 
 
 class Suite:
-    def __init__(self, args, session):
-        self.args, self.session = args, session
+    """The groups, each a method, in a Wine session on the display."""
+
+    def __init__(self, args, workdir):
+        self.args = args
+        self.session = WineSession(args.prefix, workdir)
         programs = os.path.join(args.windows_build, "tests", "win32")
         self.viewer = os.path.join(args.windows_build, "viewer", "nevrikplot.exe")
         self.window_probe = os.path.join(programs, "window_probe.exe")
         self.scene_file_probe = os.path.join(programs, "scene_file_probe.exe")
         self.gdi_oracle = os.path.join(programs, "gdi_oracle.exe")
         self.manifest_probe = os.path.join(programs, "manifest_probe.exe")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.session.__exit__(*exc)
+
+    def prefix(self):
+        """A fresh prefix, for the other groups."""
+        shutil.rmtree(self.args.prefix, ignore_errors=True)
+        os.makedirs(os.path.dirname(self.args.prefix) or ".", exist_ok=True)
+        self.session.run("wineboot", "--init")
+        self.session.run("wineserver", "-w")
 
     def write(self, name, data):
         with open(os.path.join(self.session.workdir, name), "wb") as f:
@@ -160,6 +178,9 @@ class Suite:
             (".hidden.exe", "", [], "File not found."),
             ("nevrikplot.exe", "nevrikplot", ["bad.in"], "Invalid numeric input."),
             ("nevrikplot.exe", "nevrikplot", ["what?.in"], "I/O error 123."),
+            # The system's lowering of every letter, in UTF-8 (the manifest's code page).
+            ("ÄBÇDÉ.exe", "Äbçdé", [], "File not found."),
+            ("ВИД.EXE", "Вид", [], "File not found."),
         ]
         self.write("bad.in", "2 0 0 0 12a 5\n")
         for exe, title, args, text in cases:
@@ -207,16 +228,13 @@ class Suite:
         self.session.wine(self.window_probe, "send", "Form1", target, command)
 
     def wait_state(self, what, wanted):
-        state = {}
+        def unreached():
+            state = facts(self.session.wine(self.window_probe, "state", "Form1"))
+            if all(state.get(key) == value for key, value in wanted.items()):
+                return None
+            return f"{state}, expected {wanted}"
 
-        def reached():
-            state.update(facts(self.session.wine(self.window_probe, "state", "Form1")))
-            return all(state.get(key) == value for key, value in wanted.items())
-
-        try:
-            poll(f"the form {what}", reached, SHOWING)
-        except Failure:
-            raise Failure(f"the form not {what}: {state}, expected {wanted}")
+        wait_until(f"the form {what}", unreached, SHOWING)
 
     def manifest(self):
         manifest = self.session.wine(self.manifest_probe, self.viewer)
@@ -230,13 +248,14 @@ class Suite:
     def keys(self):
         self.write("empty.in", "")
         for index, key in enumerate(TYPED_KEYS):
+            name = self.session.keyboard(key, self.args.num_lock)
             viewer = self.session.start(self.viewer, "empty.in")
             _, client = self.form()
             middle = (client[0] + 250, client[1] + 250)
             if index == 0:  # once: each start of the viewer under Wine takes a second or two
                 self.session.type_keys(middle, *SILENT_KEYS)
                 viewer.expect_running("keys that type no character", SETTLE)
-            self.session.type_keys(middle, key)
+            self.session.type_keys(middle, name)
             viewer.expect_exit_zero(f"typing {key}")
 
     def error_codes(self):
@@ -257,27 +276,33 @@ class Suite:
     def gdi(self):
         print(self.session.wine(self.gdi_oracle, "1", "1000").strip())
 
+    def no_display(self):
+        """No window can be made: the viewer says so and ends with 1, also where it would show
+        the error box first."""
+        self.write("empty.in", "")
+        env = {k: v for k, v in self.session.env.items() if k != "DISPLAY"}
+        for args in (["empty.in"], ["missing.in"]):
+            code, _, errors = outcome("wine", self.viewer, *args, timeout=TIMEOUT, env=env,
+                                      cwd=self.session.workdir)
+            expect(f"the status without a display, {args}", code, 1)
+            if "nevrikplot: cannot create the window" not in errors:
+                raise Failure(f"no reason on standard error, {args}: {errors.strip()!r}")
 
-def make_prefix(args, workdir):
-    shutil.rmtree(args.prefix, ignore_errors=True)
-    os.makedirs(os.path.dirname(args.prefix) or ".", exist_ok=True)
-    with WineSession(args.prefix, workdir) as session:
-        session.run("wineboot", "--init")
-        session.run("wineserver", "-w")
+    def desktop(self):
+        """Under openbox, the application window carries the entry, labelled with the title."""
+        self.write("empty.in", "")
+        copy = os.path.join(self.session.workdir, "MYVIEW.EXE")
+        shutil.copy(self.viewer, copy)
 
+        def start(failing):  # no argument: the missing nevrik.in
+            return self.session.start(copy, *([] if failing else ["empty.in"]))
 
-def in_session(test):
-    def run(args, workdir):
-        with WineSession(args.prefix, workdir) as session:
-            test(Suite(args, session))
-    return run
+        test_desktop(self.session, start, "Myview")
 
 
 def main():
-    groups = ["pictures", "error_box", "taskbar", "manifest", "keys", "error_codes", "gdi"]
-    return run_group({"prefix": make_prefix,
-                      **{group: in_session(getattr(Suite, group)) for group in groups}},
-                     required=["--prefix", "--windows-build"], optional=["--render"])
+    return run_group(__file__, Suite, required=["--prefix", "--windows-build"],
+                     optional=["--render", "--num-lock"])
 
 
 if __name__ == "__main__":

@@ -4,13 +4,16 @@
 
 // The character Windows' WM_CHAR gives for a key press that FLTK reports as `key`
 // (Fl::event_key()), `state` (Fl::event_state()) and `text` (Fl::event_text(), UTF-8), or none:
-//  - Enter gives '\r' ('\n' with Ctrl), Escape 27, Backspace 8 (127 with Ctrl), Tab 9 (nothing
-//    with Ctrl);
+//  - Enter gives '\r' ('\n' with Ctrl, nothing with Ctrl+Shift), Escape 27, Backspace 8 (127
+//    with Ctrl), Tab 9 (nothing with Ctrl);
 //  - Ctrl with a letter gives its control code, and so do the other control keys of the US
-//    layout: Ctrl with [ \ ] gives 27, 28, 29, Ctrl+Shift with 2 6 - gives 0, 30, 31, with space
-//    a space; Ctrl with any other key gives nothing;
+//    layout: Ctrl with [ \ ] (also with Shift) gives 27, 28, 29, Ctrl+Shift with 2 6 - ` gives
+//    0, 30, 31, 30, with space a space; Ctrl with a keypad key or with a letter past ASCII (ä,
+//    é) gives its character; Ctrl with any other key gives nothing;
+//  - Shift with a keypad digit or the keypad's point (Num Lock on) gives nothing: Windows takes
+//    it as the navigation key, as FLTK does without Num Lock;
 //  - any other key gives the character it types (`text`; past Latin-1, '?' as an ANSI window
-//    gets); FLTK reports a keypad digit without Num Lock as the navigation key it then is;
+//    gets);
 //  - nothing while Alt is down (a system character on Windows) or the Windows key is, and
 //    nothing for Delete, arrows, function keys, Home, End, Page Up and Down, Insert, the Menu
 //    key and the modifiers alone.

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# nevrikplot-render as scripts rely on it: the picture (a one-point scene's disc in a binary PPM;
+# the sample as PNG, decoded by ImageMagick to the same pixels), the command line (--help,
+# --version, wrong arguments, exit codes and messages), `-` for standard input and output, and
+# the output file: replaced whole or not at all, through symbolic links, and on a full disk (a
+# small tmpfs in a private mount namespace, as root).
+# Usage: render_test.sh RENDERER VERSION
+set -euo pipefail
+render=$(realpath "$1")
+version=$2
+sample=$(realpath "$(dirname "$0")/../../examples/sample.in")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "$*" >&2; exit 1; }
+files() { find "$@" -mindepth 1 -maxdepth 1 -printf '%p\n' | sort | tr '\n' ' '; }
+cd "$work"
+
+printf '1 0 0 0 7 7' >one.in
+"$render" one.in one.ppm
+header=$'P6\n500 500\n255\n'
+[ "$(head -c ${#header} one.ppm)" = "${header%$'\n'}" ] || fail "bad header"
+[ "$(stat -c %s one.ppm)" -eq $(( ${#header} + 500 * 500 * 3 )) ] || fail "bad size"
+rgb() { od -An -tx1 -j $(( ${#header} + ($2 * 500 + $1) * 3 )) -N3 one.ppm | tr -d ' '; }
+# The disc of the point at (250, 250): columns and rows 248 to 251 without the corners.
+for pixel in "249 248 ff0000" "248 249 ff0000" "251 251 ffffff" "248 248 ffffff" "0 0 ffffff"; do
+  read -r x y color <<<"$pixel"
+  [ "$(rgb "$x" "$y")" = "$color" ] || fail "pixel $x,$y is $(rgb "$x" "$y"), not $color"
+done
+
+# The PNG holds the same pixels as the PPM (decoded by ImageMagick, not by us).
+same_pixels() { cmp -s <(convert "$1" -depth 8 ppm:-) <(convert "$2" -depth 8 ppm:-); }
+"$render" "$sample" sample.png
+"$render" "$sample" sample.ppm
+[ "$(head -c 8 sample.png | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "not a PNG"
+same_pixels sample.png sample.ppm || fail "the PNG's pixels differ from the PPM's"
+
+# Exit code, standard output and standard error of each command line.
+usage=$'usage: nevrikplot-render SCENE_FILE OUTPUT\n       nevrikplot-render --help | --version'
+printf '2 0 0 0 1 1 x2G 3' >bad.in
+mkdir folder folder.png
+expect() {  # CODE STDOUT STDERR ARGUMENT...
+  local code=$1 out=$2 err=$3 status=0
+  shift 3
+  "$render" "$@" >stdout 2>stderr </dev/null || status=$?
+  [ "$status" -eq "$code" ] || fail "$*: exit code $status, not $code"
+  [ "$(cat stdout)" = "$out" ] || fail "$*: standard output $(cat stdout)"
+  [ "$(cat stderr)" = "$err" ] || fail "$*: standard error $(cat stderr)"
+}
+before=$(files .)
+expect 0 "nevrikplot-render $version" "" --version
+expect 2 "" "$usage"
+expect 2 "" "$usage" one.in
+expect 2 "" "$usage" one.in out.ppm extra
+expect 2 "" "$usage" one.in out.jpg
+expect 2 "" "$usage" one.in png
+expect 2 "" "$usage" --help extra
+expect 1 "" "File not found." missing.in out.ppm
+expect 1 "" "Invalid numeric input." bad.in out.png
+expect 1 "" "File access denied." folder out.ppm
+expect 1 "" "nevrikplot-render: cannot write no/out.ppm: No such file or directory" one.in no/out.ppm
+expect 1 "" "nevrikplot-render: cannot write folder.png: Is a directory" one.in folder.png
+rm stdout stderr
+[ "$(files .)" = "$before" ] || fail "a failed run left a file: $(files .)"
+"$render" --help >stdout
+{ [ "$(head -n 2 stdout)" = "$usage" ] && grep -q 'standard input' stdout; } || fail "--help: $(cat stdout)"
+status=0
+"$render" one.in - >/dev/full 2>stderr || status=$?
+{ [ "$status" -eq 1 ] &&
+  [ "$(cat stderr)" = "nevrikplot-render: cannot write standard output: No space left on device" ]; } ||
+  fail "a full standard output: $status $(cat stderr)"
+
+# `-`: the scene from standard input (a pipe that delivers it in pieces, a redirected file), the
+# PNG to standard output; a directory as standard input cannot be read.
+(printf '1 0 '; sleep 0.2; printf '0 0 7 7') | "$render" - piped.ppm
+cmp -s piped.ppm one.ppm || fail "a scene from a pipe gives another picture"
+"$render" - stdin.png <"$sample"
+"$render" "$sample" - | cat >stdout.png
+{ cmp -s stdin.png sample.png && cmp -s stdout.png sample.png; } || fail "- gives another picture"
+status=0
+"$render" - out.png <bad.in 2>stderr || status=$?
+{ [ "$status" -eq 1 ] && [ "$(cat stderr)" = "Invalid numeric input." ]; } ||
+  fail "a bad scene from standard input: $status $(cat stderr)"
+status=0
+"$render" - out.png <. 2>stderr || status=$?
+{ [ "$status" -eq 1 ] && [ "$(cat stderr)" = "Cannot read standard input: Is a directory." ]; } ||
+  fail "a directory as standard input: $status $(cat stderr)"
+[ ! -e out.png ] || fail "a failed run wrote out.png"
+# A terminal as standard output is refused before anything is drawn.
+status=0
+script -qec "'$render' one.in -" /dev/null >terminal || status=$?
+refusal="nevrikplot-render: standard output is a terminal; redirect it to a file or a pipe"
+{ [ "$status" -eq 2 ] && [ "$(tr -d '\r' <terminal)" = "$refusal" ]; } ||
+  fail "a terminal as standard output: $status $(cat terminal)"
+
+# The output file is replaced, not rewritten: through a relative link from another folder the
+# link stays and the file it names gets the new picture and keeps its permissions; a dangling
+# link gets its file; a FIFO is written in place. No temporary file stays behind.
+mkdir pictures links
+printf 'old picture' >pictures/old.png
+chmod 600 pictures/old.png
+ln -s ../pictures/old.png links/old.png
+ln -s ../pictures/new.png links/new.png
+"$render" "$sample" links/old.png
+"$render" "$sample" links/new.png
+[ "$(readlink links/old.png)" = ../pictures/old.png ] || fail "the link was replaced"
+{ cmp -s pictures/old.png sample.png && cmp -s pictures/new.png sample.png; } ||
+  fail "the files behind the links do not hold the picture"
+[ "$(stat -c %a pictures/old.png)" = 600 ] || fail "old.png lost its permissions"
+[ "$(stat -c %a pictures/new.png)" = "$(printf '%o' $(( 0666 & ~$(umask) )))" ] ||
+  fail "new.png has permissions $(stat -c %a pictures/new.png)"
+[ "$(files pictures links)" = "links/new.png links/old.png pictures/new.png pictures/old.png " ] ||
+  fail "files left: $(files pictures links)"
+mkfifo fifo.png
+timeout 10 cat fifo.png >fifo.out &
+"$render" "$sample" fifo.png
+wait $! || fail "nothing came through the FIFO"
+{ [ -p fifo.png ] && cmp -s fifo.out sample.png; } || fail "the FIFO was not written in place"
+
+# A full disk: a small tmpfs, its old picture reached through a link from outside, and a filler
+# that takes the rest. The failed write leaves every file as it was; with room, the picture lands.
+if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
+  echo "skipped the full-disk cases: they mount a tmpfs in a private mount namespace (root)"
+  echo "nevrikplot-render ok"
+  exit 0
+fi
+export render work
+export -f fail files
+unshare -m bash -euo pipefail <<'FULL'
+cd "$work"
+mkdir small
+mount -t tmpfs -o size=1m tmpfs small
+printf 'old picture' >small/old.ppm
+ln -s small/old.ppm link.ppm
+ln -s small/old.png link.png
+head -c 2M /dev/zero >small/filler 2>/dev/null || true
+filler=$(md5sum <small/filler)
+for output in link.ppm link.png; do
+  status=0
+  "$render" one.in "$output" 2>stderr || status=$?
+  [ "$status" -eq 1 ] || fail "$output on a full disk: exit code $status"
+  [ "$(cat stderr)" = "nevrikplot-render: cannot write $output: No space left on device" ] ||
+    fail "$output on a full disk: $(cat stderr)"
+done
+{ [ "$(readlink link.ppm)" = small/old.ppm ] && [ "$(readlink link.png)" = small/old.png ]; } ||
+  fail "a link changed"
+[ "$(cat small/old.ppm)" = 'old picture' ] || fail "the old picture changed"
+[ "$(md5sum <small/filler)" = "$filler" ] || fail "the filler changed"
+[ "$(files small)" = "small/filler small/old.ppm " ] || fail "files left: $(files small)"
+rm small/filler
+"$render" one.in link.ppm
+"$render" one.in link.png
+[ "$(readlink link.ppm)" = small/old.ppm ] || fail "the link was replaced"
+cmp -s small/old.ppm one.ppm || fail "the new picture did not land"
+cmp -s small/old.png <("$render" one.in -) || fail "the new PNG did not land"
+[ "$(files small)" = "small/old.png small/old.ppm " ] || fail "files left: $(files small)"
+FULL
+echo "nevrikplot-render ok"
