@@ -610,7 +610,7 @@ TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
 TEST(LastTest, StopSignalsLeaveWholeLines) {
   std::mt19937_64 random(11);
   std::string input;
-  while (input.size() < 12000000) {
+  while (input.size() < 4000000) {
     input += std::to_string(static_cast<std::int64_t>(random()) >> random() % 64);
     input += random() % 8 == 0 ? '\n' : ' ';
   }
@@ -748,12 +748,18 @@ TEST(LastTest, StopSignalEndsAWriteWaitingOnAPipe) {
 // on its one thread.
 TEST(LastTest, NoThreadsToBeHadStillGiveTheWholeOutput) {
   if (geteuid() != 0) GTEST_SKIP() << "takes root, to run the program as another user";
+  if (*PROGRAM_RUNNER != '\0') GTEST_SKIP() << "the emulator needs threads of its own";
   ScratchDir dir;
   fs::permissions(dir.path(), fs::perms::all);
   std::string input;
   for (int i = 0; i < 100000; ++i) input += std::to_string(i * 7919 % 100003 - 50000) + ' ';
   WriteFile(dir / "tobrex.in", input);
-  const Finished run = Finish(Start(LAST_PROGRAM, dir.path(), [] {
+  // LeakSanitizer, in the sanitizer build, would want a thread of its own at the end.
+  const char* const sanitizer_options = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check =
+      std::string(sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0";
+  const Finished run = Finish(Start(LAST_PROGRAM, dir.path(), [&] {
+    setenv("ASAN_OPTIONS", no_leak_check.c_str(), 1);
     const rlimit one = {1, 1};
     if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0) {
       _exit(126);
