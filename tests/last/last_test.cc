@@ -605,8 +605,8 @@ TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
 }
 
 // A stop signal at a random moment of a large run ends the program by that signal, silently,
-// with the output cut back to whole lines of the complete one. A caller's choice to ignore the
-// signal (nohup's) stands.
+// with the output cut back to whole lines of the complete one (or complete, when the signal
+// came once all was written). A caller's choice to ignore the signal (nohup's) stands.
 TEST(LastTest, StopSignalsLeaveWholeLines) {
   std::mt19937_64 random(11);
   std::string input;
@@ -641,15 +641,16 @@ TEST(LastTest, StopSignalsLeaveWholeLines) {
       const Finished run = Finish(started);
       const std::string output = ReadFile(dir / "tobrex.out");
       EXPECT_EQ(run.error_output, "") << label;
-      if (run.status == 0) {  // the signal came too late, or was ignored
+      EXPECT_TRUE(expected.starts_with(output)) << label << ", " << output.size();
+      if (run.status == 0) {  // the signal came after the end, or was ignored
         EXPECT_TRUE(output == expected) << label;
         continue;
       }
-      ++stopped;
       EXPECT_FALSE(c.ignored) << label;
       EXPECT_EQ(run.signal, c.signal) << label;
+      if (output == expected) continue;  // the signal came once all was written
+      ++stopped;
       EXPECT_TRUE(output.empty() || output.back() == '\n') << label << ", " << output.size();
-      EXPECT_TRUE(expected.starts_with(output)) << label << ", " << output.size();
     }
   }
   EXPECT_GE(stopped, 6) << "most signals should come before the end of the run";
