@@ -636,7 +636,8 @@ TEST(LastTest, StopSignalsLeaveWholeLines) {
       signal(c.signal, c.ignored ? SIG_IGN : SIG_DFL);
       const Started started = Start(LAST_PROGRAM, dir.path(), [] {});
       signal(c.signal, SIG_DFL);
-      std::this_thread::sleep_for(run_time * std::uniform_real_distribution(0.0, 1.0)(random));
+      // A moment in the first half of a whole run, whose start and end take much of its time.
+      std::this_thread::sleep_for(run_time * std::uniform_real_distribution(0.0, 0.5)(random));
       kill(started.pid, c.signal);
       const Finished run = Finish(started);
       const std::string output = ReadFile(dir / "tobrex.out");
