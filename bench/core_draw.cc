@@ -5,7 +5,6 @@
 #include "drawing.h"
 #include "exceptions.h"
 #include "loader.h"
-#include "scene_file.h"
 
 namespace {
 Scene scene;
@@ -17,9 +16,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    SceneFile file(argv[1]);
-    ReadScene(file, scene);
     PictureArea area(500, 500);
+    const auto file = LoadScene(argv[1], scene);
     DrawScene(scene, area);
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", e.Message().c_str());

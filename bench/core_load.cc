@@ -13,7 +13,6 @@
 
 #include "exceptions.h"
 #include "loader.h"
-#include "scene_file.h"
 
 namespace {
 
@@ -59,10 +58,7 @@ int main(int argc, char** argv) {
   try {
     for (int round = 0; round < rounds; ++round) {
       read_times.push_back(Milliseconds([&] { ReadIntoMemory(argv[1], bytes); }));
-      load_times.push_back(Milliseconds([&] {
-        SceneFile file(argv[1]);
-        ReadScene(file, scene);
-      }));
+      load_times.push_back(Milliseconds([&] { LoadScene(argv[1], scene); }));
     }
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", e.Message().c_str());

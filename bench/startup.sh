@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The viewer's start-up on Linux: time from start to its mapped window with the largest scene the
 # tables hold against an empty scene file, run alternately on a private Xvfb; prints the medians
-# and their ratio (target: at most 2).
+# and their ratio (target: at most 1.5).
 # Usage: bench/startup.sh [BUILD_DIR]   (default: the default preset, built first); RUNS=15
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,17 +19,7 @@ trap 'rm -rf "$work"' EXIT
 : >"$work/empty.in"
 awk -v scene="$work/max.in" -f bench/max_scene.awk
 
-measure() {
-  set -euo pipefail
-  for _ in $(seq "$runs"); do
-    for scene in empty max; do
-      "$build/bench/map_timer" "$build/viewer/nevrikplot" "$work/$scene.in" >>"$work/$scene.times"
-    done
-  done
-}
-export -f measure
-export runs build work
-tools/with-xvfb.sh bash -c measure
+tools/with-xvfb.sh bench/startup_runs.sh "$runs" "$build" "$work"
 
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 empty=$(median "$work/empty.times")
@@ -37,4 +27,4 @@ max=$(median "$work/max.times")
 echo "viewer start-up to mapped window, median of $runs runs each, nproc $(nproc):"
 printf '  empty scene      %8.1f ms\n' "$(awk -v s="$empty" 'BEGIN { print s * 1000 }')"
 printf '  maximum scene    %8.1f ms\n' "$(awk -v s="$max" 'BEGIN { print s * 1000 }')"
-awk -v a="$max" -v b="$empty" 'BEGIN { r = a / b; printf "  ratio %.2f (target at most 2): %s\n", r, r <= 2 ? "met" : "NOT met" }'
+awk -v a="$max" -v b="$empty" 'BEGIN { r = a / b; printf "  ratio %.2f (target at most 1.5): %s\n", r, r <= 1.5 ? "met" : "NOT met" }'

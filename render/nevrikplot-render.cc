@@ -14,7 +14,6 @@
 #include "loader.h"
 #include "output_file.h"
 #include "picture_encoding.h"
-#include "scene_file.h"
 #include "standard_input.h"
 
 namespace {
@@ -34,8 +33,7 @@ void Draw(std::string_view name, DrawingArea& area) {
     StandardInput input;
     ReadScene(input, scene);
   } else {
-    SceneFile file{std::string(name)};
-    ReadScene(file, scene);
+    const auto file = LoadScene(std::string(name), scene);
   }
   DrawScene(scene, area);
 }

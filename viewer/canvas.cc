@@ -1,6 +1,12 @@
 #include "canvas.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "wide_integer.h"
 
 namespace {
 
@@ -32,18 +38,50 @@ struct LineSteps {
   uint64_t bias;
 };
 
-// One axis of a line: where it starts, which way it goes, and the bitmap's size along it.
-struct Axis {
-  // The first and last steps that land inside the bitmap along this axis.
-  int64_t FirstStepInside() const { return step > 0 ? -start : start - (extent - 1); }
-  int64_t LastStepInside() const { return step > 0 ? extent - 1 - start : start; }
-  int64_t start;
-  int step;
-  int64_t extent;
-};
-
 int Sign(int64_t value) { return (value > 0) - (value < 0); }
 uint64_t Magnitude(int64_t value) { return static_cast<uint64_t>(value < 0 ? -value : value); }
+
+// One axis of a line: where it starts, which way it goes, and the part of the bitmap drawn on
+// along it, from `low` to `high` - 1.
+struct Axis {
+  // The first and last steps that land on that part along this axis.
+  int64_t FirstStepInside() const { return step > 0 ? low - start : start - (high - 1); }
+  int64_t LastStepInside() const { return step > 0 ? high - 1 - start : start - low; }
+  bool Inside(int64_t at) const { return at >= low && at < high; }
+  int64_t start;
+  int step;
+  int64_t low;
+  int64_t high;
+};
+
+// Pixel (x, y), counted from the corner, of the ellipse fitting a width by height box: 0 outside,
+// 1 inside, 2 on the outline (inside, with a neighbour outside). A pixel belongs to the ellipse
+// when its centre does: with the centre's doubled distances u and v from the box's centre,
+// (u / width)^2 + (v / height)^2 <= 1, in integers as u^2 height^2 <= width^2 (height^2 - v^2),
+// each side below 2^128. Exact, so the shape is symmetric in both axes.
+uint8_t EllipsePixel(int64_t width, int64_t height, int64_t x, int64_t y) {
+  const uint64_t width_squared = Magnitude(width) * Magnitude(width);
+  const uint64_t height_squared = Magnitude(height) * Magnitude(height);
+  const auto inside = [&](int64_t at_x, int64_t at_y) {
+    if (at_x < 0 || at_x >= width || at_y < 0 || at_y >= height) return false;
+    const uint64_t u = Magnitude(2 * at_x + 1 - width);
+    const uint64_t v = Magnitude(2 * at_y + 1 - height);
+    return Multiply(u * u, height_squared) <= Multiply(width_squared, height_squared - v * v);
+  };
+  if (!inside(x, y)) return 0;
+  return !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1) ? 2 : 1;
+}
+
+// The fixed-point walk: `count` pixels from index `pixel`, a step of `along` each, and of
+// `across` wherever the 32.32 offset's integer part grows by one.
+void WalkFixedPoint(TColor* pixel, int64_t along, int64_t across, uint64_t offset, uint64_t slope,
+                    uint64_t count, TColor color) {
+  for (const TColor* const end = pixel + static_cast<int64_t>(count) * along; pixel != end;
+       pixel += along) {
+    pixel[static_cast<int64_t>(offset >> 32) * across] = color;
+    offset += slope;
+  }
+}
 
 }  // namespace
 
@@ -51,13 +89,14 @@ RasterCanvas::RasterCanvas(int width, int height)
     : width_(width),
       height_(height),
       pixels_(static_cast<size_t>(width) * height, clWhite),
-      tiles_(width, height) {}
+      tiles_(width, 0, height) {}
 
-RasterCanvas::SettledTiles::SettledTiles(int width, int height)
+RasterCanvas::SettledTiles::SettledTiles(int width, int top, int bottom)
     : width_(width),
-      height_(height),
+      top_(top),
+      bottom_(bottom),
       columns_((width + kSide - 1) / kSide),
-      rows_((height + kSide - 1) / kSide),
+      rows_((bottom - top + kSide - 1) / kSide),
       settled_(static_cast<size_t>(columns_) * rows_, 0),
       unsettled_sums_(static_cast<size_t>(columns_ + 1) * (rows_ + 1)) {}
 
@@ -72,7 +111,7 @@ inline bool RasterCanvas::SettledTiles::AllOf(TColor color, int64_t left, int64_
   if (!sums_valid_) return false;
   const int64_t stride = columns_ + 1;
   const int64_t first_column = left / kSide, last_column = right / kSide + 1;
-  const int64_t first_row = top / kSide, last_row = bottom / kSide + 1;
+  const int64_t first_row = (top - top_) / kSide, last_row = (bottom - top_) / kSide + 1;
   const auto sum = [&](int64_t row, int64_t column) {
     return unsettled_sums_[static_cast<size_t>(row * stride + column)];
   };
@@ -82,15 +121,17 @@ inline bool RasterCanvas::SettledTiles::AllOf(TColor color, int64_t left, int64_
 }
 
 void RasterCanvas::SettledTiles::Wrote(int64_t count, const std::vector<TColor>& pixels) {
-  // A check costs at most a scan of the picture, so it waits for a picture's worth of writes.
+  // A check costs at most a scan of the rows, so it waits for the rows' worth of writes.
   written_ += count;
-  if (written_ >= static_cast<int64_t>(pixels.size())) Settle(pixels);
+  if (written_ >= int64_t{width_} * (bottom_ - top_)) Settle(pixels);
 }
 
 void RasterCanvas::SettledTiles::Forget(int64_t left, int64_t top, int64_t right, int64_t bottom) {
-  for (int64_t row = top / kSide; row <= bottom / kSide; ++row) {
-    for (int64_t column = left / kSide; column <= right / kSide; ++column) {
-      settled_[static_cast<size_t>(row * columns_ + column)] = 0;
+  // Unsigned: the box is on the picture, and the divisions become shifts.
+  const auto tile = [](int64_t at) { return static_cast<uint64_t>(at) / kSide; };
+  for (uint64_t row = tile(top - top_); row <= tile(bottom - top_); ++row) {
+    for (uint64_t column = tile(left); column <= tile(right); ++column) {
+      settled_[row * columns_ + column] = 0;
     }
   }
   sums_valid_ = false;
@@ -106,8 +147,8 @@ void RasterCanvas::SettledTiles::Settle(const std::vector<TColor>& pixels) {
       if (settled == 0) {
         settled = 1;
         const int64_t right = std::min<int64_t>((column + 1) * kSide, width_);
-        const int64_t bottom = std::min<int64_t>((row + 1) * kSide, height_);
-        for (int64_t y = row * kSide; settled != 0 && y < bottom; ++y) {
+        const int64_t bottom = std::min<int64_t>(top_ + (row + 1) * kSide, bottom_);
+        for (int64_t y = top_ + row * kSide; settled != 0 && y < bottom; ++y) {
           const TColor* const line = pixels.data() + y * width_;
           settled = std::all_of(line + column * kSide, line + right,
                                 [&](TColor pixel) { return pixel == color_; });
@@ -143,57 +184,101 @@ void RasterCanvas::MoveTo(int x, int y) {
   y_ = y;
 }
 
-void RasterCanvas::LineTo(int x, int y) {
-  const int64_t delta_x = int64_t{x} - x_;
-  const int64_t delta_y = int64_t{y} - y_;
+// Inline, as it is the check of every line in every band: most lines miss most bands, and most
+// of the rest fall on pixels of their colour already.
+inline void RasterCanvas::DrawLine(const Line& line, TColor color, SettledTiles& band) {
+  const int box_top = std::max(std::min(line.y0, line.y1), band.Top());
+  const int box_bottom = std::min(std::max(line.y0, line.y1), band.Bottom() - 1);
+  if (box_top > box_bottom) return;
+  const int box_left = std::max(std::min(line.x0, line.x1), 0);
+  const int box_right = std::min(std::max(line.x0, line.x1), width_ - 1);
+  if (box_left > box_right || band.AllOf(color, box_left, box_top, box_right, box_bottom)) return;
+  WalkLine(line, color, band);
+}
+
+void RasterCanvas::WalkLine(const Line& line, TColor color, SettledTiles& band) {
+  const int64_t delta_x = int64_t{line.x1} - line.x0;
+  const int64_t delta_y = int64_t{line.y1} - line.y0;
   const bool x_major = Magnitude(delta_x) >= Magnitude(delta_y);
-  const Axis major{x_major ? x_ : y_, Sign(x_major ? delta_x : delta_y),
-                   x_major ? width_ : height_};
-  const Axis minor{x_major ? y_ : x_, Sign(x_major ? delta_y : delta_x),
-                   x_major ? height_ : width_};
+  // Along x the whole width, along y the band's rows.
+  const Axis columns{line.x0, Sign(delta_x), 0, width_};
+  const Axis rows{line.y0, Sign(delta_y), band.Top(), band.Bottom()};
+  const Axis& major = x_major ? columns : rows;
+  const Axis& minor = x_major ? rows : columns;
   const LineSteps steps(Magnitude(x_major ? delta_x : delta_y),
                         Magnitude(x_major ? delta_y : delta_x), minor.step);
-  const int64_t box_left = std::max<int64_t>(std::min(x_, x), 0);
-  const int64_t box_right = std::min<int64_t>(std::max(x_, x), width_ - 1);
-  const int64_t box_top = std::max<int64_t>(std::min(y_, y), 0);
-  const int64_t box_bottom = std::min<int64_t>(std::max(y_, y), height_ - 1);
-  const auto on_picture = [&](int64_t column, int64_t row) {
-    return column >= 0 && column < width_ && row >= 0 && row < height_;
-  };
-  const bool ends_inside = on_picture(x_, y_) && on_picture(x, y);
-  x_ = x;
-  y_ = y;
-  if (steps.major == 0 || box_left > box_right || box_top > box_bottom) return;
-  if (tiles_.AllOf(pen_color_, box_left, box_top, box_right, box_bottom)) return;
-  const TColor color = pen_color_;  // a local: the stores below could alias the member
+  if (steps.major == 0) return;
   // Pixels as indices into pixels_; a step along either axis is a fixed stride.
   const int64_t major_stride = x_major ? major.step : major.step * int64_t{width_};
   const int64_t minor_stride = x_major ? minor.step * int64_t{width_} : minor.step;
   const auto pixel_index = [&](int64_t major_at, int64_t minor_at) {
     return x_major ? minor_at * width_ + major_at : major_at * width_ + minor_at;
   };
+  const auto on_picture = [&](int64_t column, int64_t row) {
+    return column >= 0 && column < width_ && row >= 0 && row < height_;
+  };
 
   // A line with both ends on the picture, short enough for 32.32 fixed point: the minor offset,
   // each term rounded up, is after k steps at most k + 1 units of 2^-32 above the exact fraction
   // (bias + 2 k minor) / (2 major), which never crosses an integer while major * major <= 2^31.
-  // A step is then one addition. Every line of a picture up to 46,341 pixels wide is one.
-  if (ends_inside && steps.major * steps.major <= uint64_t{1} << 31) {
+  // A step is then one addition, and the steps on the band's rows are found from the same sums.
+  // Every line of a picture up to 46,341 pixels wide is one.
+  if (on_picture(line.x0, line.y0) && on_picture(line.x1, line.y1) &&
+      steps.major * steps.major <= uint64_t{1} << 31) {
     const uint64_t twice_major = 2 * steps.major;
-    uint64_t offset = ((steps.bias << 32) + twice_major - 1) / twice_major;
+    const uint64_t start_offset = ((steps.bias << 32) + twice_major - 1) / twice_major;
     const uint64_t slope = ((steps.minor << 32) + steps.major - 1) / steps.major;
-    int64_t pixel = pixel_index(major.start, minor.start);
-    for (uint64_t i = 0; i < steps.major; ++i) {
-      pixels_[static_cast<size_t>(pixel + static_cast<int64_t>(offset >> 32) * minor_stride)] =
-          color;
-      offset += slope;
-      pixel += major_stride;
+    // All steps when the line lies on the band's rows; else those on them.
+    uint64_t first = 0, end = steps.major;
+    const bool whole =
+        std::min(line.y0, line.y1) >= band.Top() && std::max(line.y0, line.y1) < band.Bottom();
+    if (!whole) {
+      if (x_major) {
+        // The steps whose minor offset lies from `low` to `high` - 1: the first step at an offset
+        // of at least `low`, up to the first at `high` or more.
+        const int64_t low = minor.step >= 0 ? rows.low - rows.start : rows.start - (rows.high - 1);
+        const int64_t high = minor.step >= 0 ? rows.high - rows.start : rows.start - rows.low + 1;
+        const auto first_at = [&](int64_t offset) -> uint64_t {
+          if (offset <= 0) return 0;
+          if (slope == 0) return steps.major;
+          const uint64_t target = static_cast<uint64_t>(offset) << 32;
+          return std::min(steps.major, (target - start_offset + slope - 1) / slope);
+        };
+        first = first_at(low);
+        end = first_at(high);
+      } else {
+        first = static_cast<uint64_t>(std::max<int64_t>(0, major.FirstStepInside()));
+        end = static_cast<uint64_t>(
+            std::clamp<int64_t>(major.LastStepInside() + 1, 0, static_cast<int64_t>(steps.major)));
+      }
     }
-    tiles_.Wrote(static_cast<int64_t>(steps.major), pixels_);
+    if (first >= end) return;
+    // The box of exactly these steps' pixels, which is much smaller than the line's when it
+    // crosses the band.
+    const int64_t major_first = major.start + major.step * static_cast<int64_t>(first);
+    const int64_t major_last = major.start + major.step * static_cast<int64_t>(end - 1);
+    const int64_t minor_first =
+        minor.start + minor.step * static_cast<int64_t>((start_offset + first * slope) >> 32);
+    const int64_t minor_last =
+        minor.start + minor.step * static_cast<int64_t>((start_offset + (end - 1) * slope) >> 32);
+    const int64_t column_first = x_major ? major_first : minor_first;
+    const int64_t column_last = x_major ? major_last : minor_last;
+    const int64_t row_first = x_major ? minor_first : major_first;
+    const int64_t row_last = x_major ? minor_last : major_last;
+    if (!whole &&
+        band.AllOf(color, std::min(column_first, column_last), std::min(row_first, row_last),
+                   std::max(column_first, column_last), std::max(row_first, row_last))) {
+      return;
+    }
+    // Counted first, so that the walk ends the function with few values left to keep.
+    band.Wrote(static_cast<int64_t>(end - first), pixels_);
+    WalkFixedPoint(pixels_.data() + pixel_index(major_first, minor.start), major_stride,
+                   minor_stride, start_offset + first * slope, slope, end - first, color);
     return;
   }
 
-  // Any other line: the steps whose major coordinate is on the picture, by the exact walk of the
-  // rule, each kept when its minor coordinate is on the picture too.
+  // Any other line: the steps whose major coordinate is on the part drawn on, by the exact walk
+  // of the rule, each kept when its minor coordinate is on it too.
   const int64_t first = std::max<int64_t>(0, major.FirstStepInside());
   const int64_t last =
       std::min<int64_t>(static_cast<int64_t>(steps.major) - 1, major.LastStepInside());
@@ -204,9 +289,8 @@ void RasterCanvas::LineTo(int x, int y) {
   const auto twice_major = static_cast<int64_t>(2 * steps.major);
   const auto twice_minor = static_cast<int64_t>(2 * steps.minor);
   for (int64_t i = first; i <= last; ++i) {
-    if (minor_at >= 0 && minor_at < minor.extent) {
+    if (minor.Inside(minor_at))
       pixels_[static_cast<size_t>(pixel_index(major_at, minor_at))] = color;
-    }
     // Without a branch: whether the minor coordinate steps is unpredictable.
     remainder += twice_minor;
     const int64_t carry = remainder >= twice_major;
@@ -214,56 +298,176 @@ void RasterCanvas::LineTo(int x, int y) {
     minor_at += carry * minor.step;
     major_at += major.step;
   }
-  tiles_.Wrote(std::max<int64_t>(0, last - first + 1), pixels_);
+  band.Wrote(std::max<int64_t>(0, last - first + 1), pixels_);
+}
+
+void RasterCanvas::LineTo(int x, int y) {
+  DrawLine({x_, y_, x, y}, pen_color_, tiles_);
+  x_ = x;
+  y_ = y;
+}
+
+void Canvas::LinesThenEllipses(const LineRun& lines, const EllipseRun& ellipses) {
+  for (int i = 0; i < lines.count; ++i) {
+    const Line line = lines.line(i);
+    SetPenColor(lines.pen);
+    MoveTo(line.x0, line.y0);
+    LineTo(line.x1, line.y1);
+  }
+  for (int i = 0; i < ellipses.count; ++i) {
+    const Box box = ellipses.box(i);
+    SetPenColor(ellipses.pen);
+    SetBrushColor(ellipses.brush);
+    SetBrushStyleSolid();
+    Ellipse(box.x1, box.y1, box.x2, box.y2);
+  }
+}
+
+namespace {
+
+// Runs `work` on `threads` threads at once, this one among them, or on fewer when the system has
+// no more to spare; `work` takes its share itself, so that a thread that the system starts late
+// holds no one up.
+void RunOnThreads(int threads, const std::function<void()>& work) {
+  std::vector<std::thread> started;
+  started.reserve(static_cast<size_t>(std::max(threads - 1, 0)));
+  try {
+    while (static_cast<int>(started.size()) + 1 < threads) started.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those there are do the work.
+  }
+  work();
+  for (std::thread& thread : started) thread.join();
+}
+
+}  // namespace
+
+void RasterCanvas::LinesThenEllipses(const LineRun& lines, const EllipseRun& ellipses) {
+  // Each band reads every line and box, so more bands cost more in all; past eight, the largest
+  // scene drew no sooner. A thread takes about as long to start as one band takes to draw a
+  // thousand lines, so a small scene is drawn on this thread alone.
+  constexpr int kMostBands = 8;
+  constexpr int kFewestForThreads = 4096;
+  const auto threads = static_cast<int>(std::thread::hardware_concurrency());
+  const bool large = int64_t{lines.count} + ellipses.count >= kFewestForThreads;
+  LinesThenEllipsesInBands(lines, ellipses, large ? std::clamp(threads, 1, kMostBands) : 1);
+}
+
+void RasterCanvas::LinesThenEllipsesInBands(const LineRun& lines, const EllipseRun& ellipses,
+                                            int bands) {
+  const int count = std::max(lines.count, 0);
+  bands = std::max(bands, 1);
+  const int band_height = std::max(1, (height_ + bands - 1) / bands);
+  const int band_count = (height_ + band_height - 1) / band_height;
+  // Every band reads every line, so they are gathered once, in slices. Left uninitialised, so
+  // that the memory is first touched by the threads, side by side.
+  const std::unique_ptr<Line[]> lines_owner(new Line[static_cast<size_t>(count)]);
+  const std::unique_ptr<std::atomic<bool>[]> gathered_owner(new std::atomic<bool>[band_count]());
+  // What the threads read for every line is copied into their own closures: a value that shares
+  // a cache line with one another thread writes (this one's stack, as it works) would be fetched
+  // anew each time.
+  Line* const gathered_lines = lines_owner.get();
+  std::atomic<bool>* const gathered = gathered_owner.get();
+  const auto slice_start = [count, band_count](int slice) {
+    return static_cast<int>(int64_t{count} * slice / band_count);
+  };
+  const auto gather = [gathered_lines, gathered, slice_start, &lines](int slice) {
+    const int end = slice_start(slice + 1);
+    for (int i = slice_start(slice); i < end; ++i) gathered_lines[i] = lines.line(i);
+    gathered[slice].store(true, std::memory_order_release);
+    gathered[slice].notify_all();
+  };
+  // A band draws every slice of lines, each once it is gathered, with tiles of its own; then
+  // every ellipse on its rows, in order, with a shape of its own. The boxes are read in order, so
+  // each band reads them itself.
+  const auto draw = [this, gathered_lines, gathered, slice_start, band_count, band_height,
+                     pen = lines.pen, ellipse_count = ellipses.count, ellipse_pen = ellipses.pen,
+                     brush = ellipses.brush, &box = ellipses.box](int band) {
+    const int top = band * band_height, bottom = std::min(top + band_height, height_);
+    SettledTiles tiles(width_, top, bottom);
+    for (int k = 0; k < band_count; ++k) {
+      const int slice = (band + k) % band_count;
+      gathered[slice].wait(false, std::memory_order_acquire);
+      const Line* const end = gathered_lines + slice_start(slice + 1);
+      for (const Line* l = gathered_lines + slice_start(slice); l != end; ++l) {
+        DrawLine(*l, pen, tiles);
+      }
+    }
+    EllipseShape shape;
+    for (int i = 0; i < ellipse_count; ++i) {
+      const Box b = box(i);
+      if (std::max(b.y1, b.y2) > top && std::min(b.y1, b.y2) < bottom) {
+        DrawEllipse(b, ellipse_pen, brush, top, bottom, shape);
+      }
+    }
+  };
+  // Slices first, then bands, each to whichever thread asks first.
+  std::atomic<int> next_slice{0}, next_band{0};
+  RunOnThreads(band_count, [gather, draw, band_count, &next_slice, &next_band] {
+    for (int slice; (slice = next_slice.fetch_add(1)) < band_count;) gather(slice);
+    for (int band; (band = next_band.fetch_add(1)) < band_count;) draw(band);
+  });
+  // The picture's own tiles knew nothing of these pixels; the pen, brush and position are left
+  // as the plain loop leaves them.
+  if (width_ > 0 && height_ > 0) tiles_.Forget(0, 0, width_ - 1, height_ - 1);
+  if (count > 0) {
+    const Line last = band_count > 0 ? gathered_lines[count - 1] : lines.line(count - 1);
+    pen_color_ = lines.pen;
+    x_ = last.x1;
+    y_ = last.y1;
+  }
+  if (ellipses.count > 0) {
+    pen_color_ = ellipses.pen;
+    brush_color_ = ellipses.brush;
+  }
 }
 
 void RasterCanvas::Ellipse(int x1, int y1, int x2, int y2) {
-  const int64_t left = std::min(x1, x2);
-  const int64_t top = std::min(y1, y2);
-  const int64_t width = int64_t{std::max(x1, x2)} - left;
-  const int64_t height = int64_t{std::max(y1, y2)} - top;
-  if (width == 0 || height == 0) return;
-  const auto width_squared = static_cast<long double>(width) * width;
-  const auto height_squared = static_cast<long double>(height) * height;
+  const int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), width_);
+  const int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), height_);
+  if (left >= right || top >= bottom) return;
+  tiles_.Forget(left, top, right - 1, bottom - 1);
+  DrawEllipse({x1, y1, x2, y2}, pen_color_, brush_color_, 0, height_, ellipse_shape_);
+}
 
-  // A pixel belongs to the ellipse when its centre does: with the centre's doubled distances u
-  // and v from the box's centre, (u / width)^2 + (v / height)^2 <= 1. The test is exact under
-  // mirroring, so the shape is symmetric in both axes. x and y count from the box's corner.
-  const auto inside = [&](int64_t x, int64_t y) {
-    const auto u = static_cast<long double>(2 * x + 1 - width);
-    const auto v = static_cast<long double>(2 * y + 1 - height);
-    return u * u * height_squared + v * v * width_squared <= width_squared * height_squared;
-  };
-  const auto shape = [&](int64_t x, int64_t y) -> uint8_t {
-    if (!inside(x, y)) return 0;
-    return !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1) ? 2 : 1;
-  };
-
-  // The viewer draws thousands of equal small discs: their shape is worked out once.
-  constexpr int64_t kShapeCacheSide = 32;
-  const bool cached = width <= kShapeCacheSide && height <= kShapeCacheSide;
-  if (cached && (width != ellipse_shape_width_ || height != ellipse_shape_height_)) {
-    ellipse_shape_.resize(static_cast<size_t>(width * height));
-    for (int64_t y = 0; y < height; ++y) {
-      for (int64_t x = 0; x < width; ++x) ellipse_shape_[y * width + x] = shape(x, y);
-    }
-    ellipse_shape_width_ = width;
-    ellipse_shape_height_ = height;
-  }
-  const TColor colors[] = {0, brush_color_, pen_color_};
+void RasterCanvas::DrawEllipse(const Box& box, TColor pen, TColor brush, int top, int bottom,
+                               EllipseShape& shape) {
+  const int64_t left = std::min(box.x1, box.x2);
+  const int64_t box_top = std::min(box.y1, box.y2);
+  const int64_t width = int64_t{std::max(box.x1, box.x2)} - left;
+  const int64_t height = int64_t{std::max(box.y1, box.y2)} - box_top;
   const int64_t first_x = std::max<int64_t>(left, 0);
   const int64_t end_x = std::min<int64_t>(left + width, width_);
-  const int64_t first_y = std::max<int64_t>(top, 0);
-  const int64_t end_y = std::min<int64_t>(top + height, height_);
+  const int64_t first_y = std::max<int64_t>(box_top, top);
+  const int64_t end_y = std::min<int64_t>(box_top + height, bottom);
   if (first_x >= end_x || first_y >= end_y) return;
-  tiles_.Forget(first_x, first_y, end_x - 1, end_y - 1);
-  for (int64_t y = first_y; y < end_y; ++y) {
-    for (int64_t x = first_x; x < end_x; ++x) {
-      const uint8_t kind =
-          cached ? ellipse_shape_[(y - top) * width + (x - left)] : shape(x - left, y - top);
-      if (kind != 0) {
-        pixels_[static_cast<size_t>(y) * width_ + static_cast<size_t>(x)] = colors[kind];
+  const TColor colors[] = {0, brush, pen};
+  constexpr int64_t kShapeCacheSide = 32;
+  if (width > kShapeCacheSide || height > kShapeCacheSide) {
+    for (int64_t y = first_y; y < end_y; ++y) {
+      TColor* const row = pixels_.data() + y * width_;
+      for (int64_t x = first_x; x < end_x; ++x) {
+        const uint8_t kind = EllipsePixel(width, height, x - left, y - box_top);
+        if (kind != 0) row[x] = colors[kind];
       }
+    }
+    return;
+  }
+  if (width != shape.width || height != shape.height) {
+    shape.kinds.resize(static_cast<size_t>(width * height));
+    for (int64_t y = 0; y < height; ++y) {
+      for (int64_t x = 0; x < width; ++x) {
+        shape.kinds[y * width + x] = EllipsePixel(width, height, x, y);
+      }
+    }
+    shape.width = width;
+    shape.height = height;
+  }
+  for (int64_t y = first_y; y < end_y; ++y) {
+    TColor* const row = pixels_.data() + y * width_;
+    const uint8_t* const kinds = shape.kinds.data() + (y - box_top) * width;
+    for (int64_t x = first_x; x < end_x; ++x) {
+      if (const uint8_t kind = kinds[x - left]; kind != 0) row[x] = colors[kind];
     }
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // A framework colour value: blue in the high byte, red in the low byte (0x00BBGGRR).
@@ -8,6 +9,28 @@ using TColor = uint32_t;
 inline constexpr TColor clRed = 0x0000FF;
 inline constexpr TColor clBlue = 0xFF0000;
 inline constexpr TColor clWhite = 0xFFFFFF;
+
+// A line from (x0, y0) up to, not including, (x1, y1), and an ellipse's box from (x1, y1) to
+// (x2, y2), its right and bottom edges excluded.
+struct Line {
+  int x0, y0, x1, y1;
+};
+struct Box {
+  int x1, y1, x2, y2;
+};
+// Lines 0 to count - 1 in one pen, and ellipses in boxes 0 to count - 1 outlined in one pen and
+// filled with one brush. line(i) and box(i) may be called from several threads at once.
+struct LineRun {
+  TColor pen;
+  int count;
+  std::function<Line(int i)> line;
+};
+struct EllipseRun {
+  TColor pen;
+  TColor brush;
+  int count;
+  std::function<Box(int i)> box;
+};
 
 // The drawing operations of an image control's canvas, with the pixel rules of the Windows
 // functions of the same names (MoveToEx, LineTo, Ellipse). The pen is solid and one pixel wide.
@@ -23,6 +46,10 @@ class Canvas {
   // The ellipse fitting the box (x1, y1)-(x2, y2), right and bottom edges excluded, outlined
   // with the pen and filled with the brush.
   virtual void Ellipse(int x1, int y1, int x2, int y2) = 0;
+  // The lines, then the ellipses: what SetPenColor, MoveTo and LineTo give for each line in
+  // turn, then SetPenColor, SetBrushColor, SetBrushStyleSolid and Ellipse for each box in turn,
+  // which is what this does.
+  virtual void LinesThenEllipses(const LineRun& lines, const EllipseRun& ellipses);
 };
 
 // A canvas over a width by height bitmap, white at start; drawing outside it is clipped.
@@ -44,6 +71,13 @@ class RasterCanvas final : public Canvas {
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
   void Ellipse(int x1, int y1, int x2, int y2) override;
+  // The same pixels, drawn in horizontal bands at once, one thread each: lines of one pen and one
+  // raster operation may be drawn in any order, and each band's ellipses follow them in order.
+  // LinesThenEllipsesInBands with a band a hardware thread, up to eight, for a few thousand lines
+  // and ellipses or more; one band for fewer.
+  void LinesThenEllipses(const LineRun& lines, const EllipseRun& ellipses) override;
+  // As LinesThenEllipses, in at most `bands` bands.
+  void LinesThenEllipsesInBands(const LineRun& lines, const EllipseRun& ellipses, int bands);
 
  private:
   int width_;
@@ -54,26 +88,29 @@ class RasterCanvas final : public Canvas {
   int x_ = 0;  // the current position
   int y_ = 0;
 
-  // Tiles of the picture known to hold only one colour, so that a line of that colour lying
-  // wholly on them can be skipped: a picture drawn over many times is soon mostly one colour.
-  // Boxes are inclusive and on the picture.
+  // Tiles of rows `top` to `bottom` - 1 of the picture known to hold only one colour, so that a
+  // line of that colour lying wholly on them can be skipped: a picture drawn over many times is
+  // soon mostly one colour. Boxes are inclusive and on those rows of the picture.
   class SettledTiles {
    public:
-    SettledTiles(int width, int height);
+    static constexpr int kSide = 8;
+    SettledTiles(int width, int top, int bottom);
     // Whether every pixel of the box is known to be `color`. Asking about another colour than
     // the last one forgets every tile.
     bool AllOf(TColor color, int64_t left, int64_t top, int64_t right, int64_t bottom);
-    // Up to `count` pixels were set to the last colour asked about; after a picture's worth of
-    // them the unsettled tiles of `pixels` are checked again.
+    // Up to `count` pixels were set to the last colour asked about; after the rows' worth of them
+    // the unsettled tiles of `pixels` are checked again.
     void Wrote(int64_t count, const std::vector<TColor>& pixels);
     // Pixels of the box may now hold other colours.
     void Forget(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    int Top() const { return top_; }
+    int Bottom() const { return bottom_; }
 
    private:
-    static constexpr int kSide = 8;
     void Settle(const std::vector<TColor>& pixels);
     int width_;
-    int height_;
+    int top_;
+    int bottom_;
     int columns_;
     int rows_;
     std::vector<uint8_t> settled_;  // per tile, row by row
@@ -84,10 +121,23 @@ class RasterCanvas final : public Canvas {
     TColor color_ = clWhite;
     int64_t written_ = 0;  // since the last check
   };
-  SettledTiles tiles_;
+  SettledTiles tiles_;  // of the whole picture
+
+  // The line's pixels on the rows of `band`, in `color`; WalkLine those of a line that is not
+  // known to lie on pixels of that colour.
+  void DrawLine(const Line& line, TColor color, SettledTiles& band);
+  void WalkLine(const Line& line, TColor color, SettledTiles& band);
 
   // The pixels of the last small ellipse box drawn, row by row: 0 outside, 1 fill, 2 outline.
-  std::vector<uint8_t> ellipse_shape_;
-  int64_t ellipse_shape_width_ = 0;
-  int64_t ellipse_shape_height_ = 0;
+  // The viewer draws thousands of equal small discs: their shape is worked out once.
+  struct EllipseShape {
+    std::vector<uint8_t> kinds;
+    int64_t width = 0;
+    int64_t height = 0;
+  };
+  EllipseShape ellipse_shape_;
+
+  // The ellipse's pixels on rows `top` to `bottom` - 1 of the picture.
+  void DrawEllipse(const Box& box, TColor pen, TColor brush, int top, int bottom,
+                   EllipseShape& shape);
 };

@@ -24,6 +24,10 @@ class EInOutError : public Exception {
   int ErrorCode;
 };
 
+// The exception for a failed open or read with Windows error code `code`: "File not found" (2),
+// "Invalid filename" (3), "Too many open files" (4), "File access denied" (5), else "I/O error %d".
+EInOutError InOutError(int code);
+
 // How the viewer shows a failure's message: with "." appended when its last character's code is
 // above 46 ("File not found" gives "File not found.").
 std::string ErrorBoxText(const std::string& message);

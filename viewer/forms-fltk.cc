@@ -169,10 +169,13 @@ void CentreOnScreen(void* box) {
   window->position(x + (w - window->w()) / 2, y + (h - window->h()) / 2);
 }
 
-// A form's window, made of the form's layout when Run creates it.
+// A form's window, made of the form's layout when Run creates it. The display is opened when the
+// form is made, before its creation event draws: Xlib then reads its input-method tables with
+// getc, byte by byte, which costs a lock a byte, some milliseconds in all, once the process has
+// had a second thread (drawing a large scene starts some).
 class FltkFormWindow : public forms_backend::FormWindow {
  public:
-  explicit FltkFormWindow(TForm& form) : form_(form) {}
+  explicit FltkFormWindow(TForm& form) : form_(form) { fl_open_display(); }
 
   void Refresh(const TImage& image) override {
     for (PictureWidget* picture : pictures_) {

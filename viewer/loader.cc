@@ -1,12 +1,9 @@
 #include "loader.h"
 
-#include <memory>
 #include <string>
 
-#include "command_line.h"
 #include "exceptions.h"
 #include "number_reader.h"
-#include "scene_file.h"
 
 namespace {
 
@@ -60,9 +57,8 @@ void ReadScene(ByteSource& source, Scene& scene) {
   }
 }
 
-void LoadScene(Scene& scene) {
-  // Kept open for the rest of the process, so that no one can write the file meanwhile.
-  static std::unique_ptr<SceneFile> file;
-  file = std::make_unique<SceneFile>(ChooseFileName(ProcessCommandLine()));
+std::unique_ptr<SceneFile> LoadScene(const std::string& name, Scene& scene) {
+  auto file = std::make_unique<SceneFile>(name);
   ReadScene(*file, scene);
+  return file;
 }

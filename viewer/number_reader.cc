@@ -9,6 +9,11 @@
 
 namespace {
 
+// Bytes of 32 or less separate tokens; byte 26, one of them, also ends the file wherever it
+// stands. It is never consumed, so every later read ends there too.
+bool IsSeparator(char byte) { return static_cast<unsigned char>(byte) <= 32; }
+bool EndsFile(char byte) { return byte == 26; }
+
 int DigitValue(char c, int base) {
   if (c >= '0' && c <= '9') return c - '0';
   if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -93,17 +98,15 @@ int ShortDigitRun(const char* bytes, int32_t& value) {
 int32_t NumberReader::Next() {
   for (;; ++next_) {
     if (next_ == end_ && !Refill()) return 0;
-    const auto byte = static_cast<unsigned char>(*next_);
-    if (byte > 32) break;
-    if (byte == 26) return 0;  // never consumed, so every later read ends here too
+    if (!IsSeparator(*next_)) break;
+    if (EndsFile(*next_)) return 0;
   }
   // The common token, one to seven plain digits and the separator after them, wholly buffered,
   // is consumed at once; anything else goes by the general rule.
   if (end_ - next_ >= 8) {
     int32_t value = 0;
     const int length = ShortDigitRun(next_, value);
-    const auto after = static_cast<unsigned char>(next_[length]);
-    if (length != 0 && after <= 32 && after != 26) {  // byte 26 is never consumed
+    if (length != 0 && IsSeparator(next_[length]) && !EndsFile(next_[length])) {
       next_ += length + 1;
       return value;
     }
@@ -112,7 +115,7 @@ int32_t NumberReader::Next() {
   const auto available = static_cast<size_t>(end_ - next_);
   const char* end = begin;
   const char* const limit = begin + std::min(available, kMaxTokenLength);
-  while (end != limit && static_cast<unsigned char>(*end) > 32) ++end;
+  while (end != limit && !IsSeparator(*end)) ++end;
   if (end == limit && available < kMaxTokenLength) return NextSplitToken();
   next_ = end;
   return Parse(std::string_view(begin, end - begin));
@@ -121,8 +124,7 @@ int32_t NumberReader::Next() {
 int32_t NumberReader::NextSplitToken() {
   char token[kMaxTokenLength];
   size_t length = 0;
-  while (length < kMaxTokenLength && (next_ != end_ || Refill()) &&
-         static_cast<unsigned char>(*next_) > 32) {
+  while (length < kMaxTokenLength && (next_ != end_ || Refill()) && !IsSeparator(*next_)) {
     token[length++] = *next_++;
   }
   return Parse(std::string_view(token, length));

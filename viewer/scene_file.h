@@ -21,7 +21,3 @@ class SceneFile : public ByteSource {
  private:
   intptr_t handle_;  // a file descriptor or a HANDLE; keeps <windows.h> out of this header
 };
-
-// The exception for a failed open or read with Windows error code `code`: "File not found" (2),
-// "Invalid filename" (3), "Too many open files" (4), "File access denied" (5), else "I/O error %d".
-EInOutError InOutError(int code);

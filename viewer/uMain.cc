@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "command_line.h"
 #include "drawing.h"
 #include "loader.h"
 #include "scene.h"
@@ -26,7 +27,7 @@ TForm1::TForm1() {
 }
 
 void TForm1::FormCreate(TObject*) {
-  LoadScene(scene);
+  sceneFile = LoadScene(ChooseFileName(ProcessCommandLine()), scene);
   DrawScene(scene, *img);
 }
 

@@ -50,6 +50,10 @@ TEST(RasterCanvas, DrawsLinesWithoutTheEndPixel) {
       {0, 0, 4, 2, "BB....\n..BB..\n......\n......\n......\n"},
       {4, 2, 0, 0, ".B....\n..BB..\n....B.\n......\n......\n"},
       {1, 0, 3, 4, ".B....\n.B....\n..B...\n..B...\n......\n"},
+      // Starting just off the right or bottom edge, where the layout puts its extreme points.
+      {6, 2, 0, 2, "......\n......\n.BBBBB\n......\n......\n"},
+      {6, 4, 0, 4, "......\n......\n......\n......\n.BBBBB\n"},
+      {2, 5, 2, 0, "......\n..B...\n..B...\n..B...\n..B...\n"},
       // Clipped, and exact however far the ends lie off the picture.
       {-3, -3, 10, 10, "B.....\n.B....\n..B...\n...B..\n....B.\n"},
       {INT_MIN, 2, INT_MAX, 2, "......\n......\nBBBBBB\n......\n......\n"},
@@ -160,6 +164,67 @@ TEST(RasterCanvas, OverdrawingGivesEachOperationsPixels) {
       if (alone.Pixels()[i] == kMarker + 1) expected[i] = fill;
     }
     ASSERT_EQ(canvas.Pixels(), expected) << "after operation " << round;
+  }
+}
+
+// Lines of one pen and then ellipses drawn in bands, on threads, must give the pixels of the same
+// lines and ellipses drawn one by one, whatever the bands: over a picture already drawn on in
+// other colours, with lines and boxes on and off the picture, so many lines that parts of it are
+// soon all one colour, and ellipses whose outline and fill differ, so that their order shows.
+TEST(RasterCanvas, BandsGiveThePixelsOfLinesAndEllipsesDrawnOneByOne) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 40; ++round) {
+    const int width = std::uniform_int_distribution<int>(1, 90)(random);
+    const int height = std::uniform_int_distribution<int>(1, 130)(random);
+    const int line_count =
+        std::uniform_int_distribution<int>(0, round % 4 == 0 ? 6000 : 300)(random);
+    const int ellipse_count = std::uniform_int_distribution<int>(0, 200)(random);
+    std::uniform_int_distribution<int> column(0, width), row(0, height), percent(0, 99);
+    std::uniform_int_distribution<int> far(INT_MIN, INT_MAX), near(-50, 200), size(0, 12);
+    const auto coordinate = [&](std::uniform_int_distribution<int>& on_picture) {
+      const int kind = percent(random);
+      return kind < 90 ? on_picture(random) : kind < 96 ? near(random) : far(random);
+    };
+    std::vector<Line> lines;
+    for (int i = 0; i < line_count; ++i) {
+      lines.push_back({coordinate(column), coordinate(row), coordinate(column), coordinate(row)});
+    }
+    std::vector<Box> boxes;
+    for (int i = 0; i < ellipse_count; ++i) {
+      const int x1 = coordinate(column), y1 = coordinate(row), kind = percent(random);
+      boxes.push_back(kind < 80   ? Box{x1, y1, x1 + size(random), y1 + size(random)}
+                      : kind < 95 ? Box{x1, y1, coordinate(column), coordinate(row)}
+                                  : Box{far(random), far(random), far(random), far(random)});
+    }
+    const LineRun line_run{clBlue, line_count,
+                           [&](int i) { return lines[static_cast<size_t>(i)]; }};
+    const EllipseRun ellipse_run{0x00FF00, clRed, ellipse_count,
+                                 [&](int i) { return boxes[static_cast<size_t>(i)]; }};
+    // The same start on both: a few lines of other colours, one by one.
+    RasterCanvas one_by_one(width, height), in_bands(width, height);
+    for (RasterCanvas* canvas : {&one_by_one, &in_bands}) {
+      for (int i = 0; i < line_count / 10; ++i) {
+        canvas->SetPenColor(i % 2 ? clRed : clWhite);
+        canvas->MoveTo(lines[i].x1, lines[i].y0);
+        canvas->LineTo(lines[i].x0, lines[i].y1);
+      }
+    }
+    one_by_one.Canvas::LinesThenEllipses(line_run, ellipse_run);  // the plain loops
+    const int bands = round % 8 == 7 ? 0 : std::uniform_int_distribution<int>(1, 20)(random);
+    if (bands == 0) {
+      in_bands.LinesThenEllipses(line_run, ellipse_run);  // a band a hardware thread
+    } else {
+      in_bands.LinesThenEllipsesInBands(line_run, ellipse_run, bands);
+    }
+    ASSERT_EQ(in_bands.Pixels(), one_by_one.Pixels())
+        << width << "x" << height << ", " << line_count << " lines, " << ellipse_count
+        << " ellipses, " << bands << " bands";
+    // Both go on from where the runs left the pen, brush and position.
+    for (RasterCanvas* canvas : {&one_by_one, &in_bands}) {
+      canvas->LineTo(width / 2, height / 2);
+      canvas->Ellipse(0, 0, width / 2, height / 3);
+    }
+    ASSERT_EQ(in_bands.Pixels(), one_by_one.Pixels()) << "after the next line and ellipse";
   }
 }
 

@@ -1,7 +1,6 @@
 #include "command_line.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -56,12 +55,10 @@ TEST(ChooseFileName, EndsTheProgramPathAtItsQuoteOrElseAtABlank) {
 // Runs the probe (or a link to it) in a folder of its own; the probe prints its command line,
 // then what it loaded.
 TEST(ProcessCommandLine, QuotesTheProgramPathSoThatTheArgumentsOpen) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("core_cmdline_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const ScratchDir dir;
   std::ofstream(dir / "scene.in") << "1 0 0 0 7 7";
   const std::string quoted = (dir / R"(ne"v plot")").string();  // a quote and a blank
-  fs::create_symlink(CORE_PROBE, quoted);
+  std::filesystem::create_symlink(CORE_PROBE, quoted);
   const std::string quoted_as_given = (dir / "ne'v plot'").string();
   const struct {
     std::string program;
@@ -72,11 +69,10 @@ TEST(ProcessCommandLine, QuotesTheProgramPathSoThatTheArgumentsOpen) {
       {quoted, {"scene.in"}, {"\"" + quoted_as_given + "\" scene.in", "1 points, 0 segments"}},
   };
   for (const auto& c : cases) {
-    const std::vector<std::string> lines = RunProbe(c.arguments, dir, c.program);
+    const std::vector<std::string> lines = RunProbe(c.arguments, dir.path(), c.program);
     ASSERT_GE(lines.size(), 2u) << c.program;
     EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 2), c.lines);
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

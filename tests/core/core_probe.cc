@@ -13,7 +13,7 @@ Scene scene;
 int main() {
   std::printf("%s\n", ProcessCommandLine().c_str());
   try {
-    LoadScene(scene);
+    const auto file = LoadScene(ChooseFileName(ProcessCommandLine()), scene);
     std::printf("%d points, %d segments\n", scene.pointCount, scene.segmentCount);
   } catch (const Exception& e) {
     std::printf("%s\n", e.Message().c_str());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,61 @@ TEST(DrawScene, DrawsDiscsOverSegments) {
     PictureArea area(c.width, c.height);
     DrawScene(*scene, area);
     EXPECT_EQ(Art(*area.Picture()), c.art) << c.scene;
+  }
+}
+
+// Each operation drawn on a RasterCanvas one at a time: the plain loops of the canvas's own
+// LinesThenEllipses.
+class OneByOneArea : public DrawingArea, public Canvas {
+ public:
+  OneByOneArea(int width, int height) : picture_(width, height) {}
+  int Width() const override { return picture_.Width(); }
+  int Height() const override { return picture_.Height(); }
+  Canvas& GetCanvas() override { return *this; }
+  void Refresh() override {}
+  void SetPenColor(TColor color) override { picture_.SetPenColor(color); }
+  void SetBrushColor(TColor color) override { picture_.SetBrushColor(color); }
+  void SetBrushStyleSolid() override { picture_.SetBrushStyleSolid(); }
+  void MoveTo(int x, int y) override { picture_.MoveTo(x, y); }
+  void LineTo(int x, int y) override { picture_.LineTo(x, y); }
+  void Ellipse(int x1, int y1, int x2, int y2) override { picture_.Ellipse(x1, y1, x2, y2); }
+  const RasterCanvas& Picture() const { return picture_; }
+
+ private:
+  RasterCanvas picture_;
+};
+
+// The picture drawn in bands on threads is the picture drawn one operation at a time, for
+// random scenes: points crowded or spread over the whole 32-bit range, so that some stand on the
+// right and bottom edges and their segments start off the picture, on pictures of every size.
+TEST(DrawScene, BandsGiveThePictureOfOneOperationAtATime) {
+  std::mt19937 random(31);
+  for (int round = 0; round < 30; ++round) {
+    const int points = std::uniform_int_distribution<int>(1, 2000)(random);
+    const int segments = std::uniform_int_distribution<int>(0, 6000)(random);
+    const int spread = std::uniform_int_distribution<int>(0, 3)(random);
+    std::uniform_int_distribution<int32_t> coordinate(spread == 0   ? -20
+                                                      : spread == 1 ? -1000000
+                                                                    : INT32_MIN,
+                                                      spread == 0   ? 20
+                                                      : spread == 1 ? 1000000
+                                                                    : INT32_MAX);
+    std::uniform_int_distribution<int> point(1, points);
+    std::string bytes = std::to_string(points) + " " + std::to_string(segments) + " 0 0\n";
+    for (int i = 0; i < points; ++i) {
+      bytes += std::to_string(coordinate(random)) + " " + std::to_string(coordinate(random)) + "\n";
+    }
+    for (int j = 0; j < segments; ++j) {
+      bytes += std::to_string(point(random)) + " " + std::to_string(point(random)) + " 0\n";
+    }
+    const int width = std::uniform_int_distribution<int>(1, 120)(random);
+    const int height = std::uniform_int_distribution<int>(1, 120)(random);
+    PictureArea in_bands(width, height);
+    OneByOneArea one_by_one(width, height);
+    DrawScene(*LoadedScene(bytes), in_bands);
+    DrawScene(*LoadedScene(bytes), one_by_one);
+    ASSERT_EQ(in_bands.Picture()->Pixels(), one_by_one.Picture().Pixels())
+        << points << " points, " << segments << " segments, " << width << "x" << height;
   }
 }
 

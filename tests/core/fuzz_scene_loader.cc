@@ -2,6 +2,7 @@
 // come out the same whether the bytes arrive in small chunks or all at once (a short number is
 // read at once only when eight bytes are buffered).
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -31,9 +32,9 @@ std::string Load(std::string_view bytes, size_t chunk, Scene& into) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string error = Load(bytes, 7, scene);
-  if (Load(bytes, SIZE_MAX, whole_scene) != error) __builtin_trap();
+  if (Load(bytes, SIZE_MAX, whole_scene) != error) std::abort();
   if (!error.empty()) return 0;
-  if (std::memcmp(&scene, &whole_scene, sizeof scene) != 0) __builtin_trap();
+  if (std::memcmp(&scene, &whole_scene, sizeof scene) != 0) std::abort();
   PictureArea area(500, 500);
   DrawScene(scene, area);
   return 0;

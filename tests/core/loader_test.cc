@@ -1,6 +1,8 @@
 #include "loader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -96,6 +98,7 @@ TEST(ReadScene, RefusesWhatDoesNotFit) {
       {"2 1 0 0 9 9 8 8 1", "Segment 1 has endpoint 0; points are 1 to 2", 9},
       {"3 1 0 0 9 9\x1a 8 8 1 2 0", "Segment 1 has endpoint 0; points are 1 to 3", 9},
       {"0 1 0 0 1 1 0", "Segment 1 has endpoint 1; the scene has no points", 0},
+      {"-1 1 0 0 1 1 0", "Segment 1 has endpoint 1; the scene has no points", 0},
       {"1 0 0 x 9 9", "Invalid numeric input", 0},
       {"1 1 0 0 9 9 1 1 1e", "Invalid numeric input", 9},
   };
@@ -127,11 +130,27 @@ TEST(ReadScene, TakesTheLargestScene) {
   EXPECT_EQ(scene->minY, -50000);
 }
 
-// LoadScene reads the command line of its own process, so each case runs the probe.
+// The file stays open, refusing writers, while its caller holds it.
+TEST(LoadScene, HandsBackTheOpenFile) {
+  const ScratchDir dir;
+  const std::string name = (dir / "scene.in").string();
+  std::ofstream(name) << "2 1 0 0 1 1 2 2 1 2 0";
+  const auto scene = NewScene();
+  auto file = LoadScene(name, *scene);
+  EXPECT_EQ(scene->segmentCount, 1);
+  const int writer = open(name.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  EXPECT_NE(flock(writer, LOCK_EX | LOCK_NB), 0);
+  file.reset();
+  EXPECT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
+  close(writer);
+  EXPECT_THROW(LoadScene((dir / "missing.in").string(), *scene), EInOutError);
+}
+
+// The viewer's way in: the name chosen from the process's command line, so each case runs the
+// probe.
 TEST(LoadScene, OpensTheFileTheCommandLineNames) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("core_load_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const ScratchDir dir;
   std::ofstream(dir / "my scene.in") << "2 1 0 0 1 1 2 2 1 2 0";
   const struct {
     std::vector<std::string> arguments;
@@ -148,11 +167,10 @@ TEST(LoadScene, OpensTheFileTheCommandLineNames) {
   for (const auto& c : cases) {
     std::filesystem::remove(dir / "nevrik.in");
     if (c.default_file_present) std::ofstream(dir / "nevrik.in") << "1 0 0 0 5 5";
-    const std::vector<std::string> lines = RunProbe(c.arguments, dir);
+    const std::vector<std::string> lines = RunProbe(c.arguments, dir.path());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], c.output) << lines[0];
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

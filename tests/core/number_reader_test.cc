@@ -129,6 +129,7 @@ TEST(NumberReader, SplitsTokensAndEndsAtCtrlZ) {
        "1",
        {"0", "0", "0", "0"}},
       {"1 2a 3", {"1", "error"}},
+      {"999999999 2147483648 1", {"999999999", "error"}},  // longer runs by the general rule
       {"1 \xff", {"1", "error"}},
   };
   for (const auto& c : cases) {

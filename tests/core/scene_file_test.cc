@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 
+#include "test_kit.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,13 +24,14 @@ namespace fs = std::filesystem;
 class SceneFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("core_scene_file_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
+    // Open to other users, as one of them checks what the file modes refuse.
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
     std::ofstream(dir_ / "scene.in") << "1 0 0 0 7 7";
     fs::create_directory(dir_ / "folder");
     fs::create_directory_symlink("loop", dir_ / "loop");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -46,7 +49,7 @@ class SceneFileTest : public testing::Test {
     }
   }
 
-  fs::path dir_;
+  ScratchDir dir_;
 };
 
 TEST_F(SceneFileTest, ReadsTheFile) {
@@ -70,6 +73,7 @@ TEST_F(SceneFileTest, ReportsFailuresWithWindowsCodes) {
   } cases[] = {
       {Path("missing.in"), "File not found", 2},
       {"missing-in-the-current-folder.in", "File not found", 2},
+      {"/missing-nevrik-scene.in", "File not found", 2},  // its folder is / itself
       {Path("no-folder/scene.in"), "Invalid filename", 3},
       {Path("scene.in/scene.in"), "Invalid filename", 3},  // a file where a folder should be
       {Path("folder"), "File access denied", 5},           // opens, then fails to read
@@ -102,22 +106,6 @@ TEST_F(SceneFileTest, RefusesWhatTheUserMayNotRead) {
       },
       testing::ExitedWithCode(0), "^\\[\\] File access denied; File access denied$");
   chmod(Path("folder").c_str(), 0700);
-}
-
-TEST(InOutError, NamesTheCode) {
-  const struct {
-    int code;
-    const char* message;
-  } cases[] = {
-      {2, "File not found"},     {3, "Invalid filename"}, {4, "Too many open files"},
-      {5, "File access denied"}, {32, "I/O error 32"},    {123, "I/O error 123"},
-      {1, "I/O error 1"},        {0, "I/O error 0"},
-  };
-  for (const auto& c : cases) {
-    const EInOutError e = InOutError(c.code);
-    EXPECT_EQ(e.Message(), c.message);
-    EXPECT_EQ(e.ErrorCode, c.code);
-  }
 }
 
 TEST_F(SceneFileTest, SharesReadingOnly) {

@@ -1,18 +1,16 @@
 #pragma once
 // Helpers shared by the core's tests.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "canvas.h"
+#include "test_kit.h"
 
 struct Point {
   int32_t x, y;
@@ -39,28 +37,18 @@ inline std::string Art(const RasterCanvas& canvas, int left = 0, int top = 0, in
   return art;
 }
 
-// Runs tests/core/core_probe.cc (or `program`, a link to it) with `arguments` in the directory
-// `dir` and returns the lines it printed: the command line it was given, then what loading made
-// of it. Empty, and the test failed, when the probe does not run to its end.
+// Runs tests/core/core_probe.cc (or `program`, a link to it) with `arguments` in the folder `dir`
+// and returns the lines it printed: the command line it was given, then what loading made of it.
+// Empty, and the test failed, when the probe does not run to its end.
 inline std::vector<std::string> RunProbe(const std::vector<std::string>& arguments,
                                          const std::filesystem::path& dir,
                                          const std::string& program = CORE_PROBE) {
-  const std::string out = (dir / "probe.out").string();
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<const char*> argv = {program.c_str()};
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
-    if (chdir(dir.c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout)) _exit(111);
-    execv(program.c_str(), const_cast<char* const*>(argv.data()));
-    _exit(112);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    ADD_FAILURE() << "the probe ended with status " << status;
+  const ProgramRun run = RunProgram(program, arguments, dir);
+  if (run.status != 0) {
+    ADD_FAILURE() << "the probe ended with status " << run.status << ": " << run.error_output;
     return {};
   }
-  std::ifstream in(out);
+  std::istringstream in(run.output);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "plain_loop.h"
+#include "test_kit.h"
 
 namespace {
 
@@ -40,14 +41,6 @@ std::string Expected(std::string_view input) {
   std::ostringstream out;
   PlainLoop(in, out);
   return out.str();
-}
-
-int MemoryFile(std::string_view content) {
-  const int fd = memfd_create("last_test", 0);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-  lseek(fd, 0, SEEK_SET);
-  return fd;
 }
 
 std::string ReadAll(int fd) {
@@ -276,21 +269,6 @@ TEST(LastTest, DecimalTextIsToCharsText) {
   }
 }
 
-// A fresh directory for one run of a program.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string name = (fs::temp_directory_path() / "last_test.XXXXXX").string();
-    path_ = mkdtemp(name.data());
-  }
-  ~ScratchDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const char* name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
 void WriteFile(const fs::path& path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;
 }
@@ -301,27 +279,37 @@ std::string ReadFile(const fs::path& path) {
 }
 
 struct Finished {
-  int status;  // -1 when a signal ended the program
-  int signal;  // that signal, else 0
+  int status;
   std::string error_output;
 };
 
+// Runs `program` in `dir` with its standard error captured. `limit_file_size` caps what it may
+// write, the signal for crossing the cap left to kill it, as a shell's `ulimit -f` does; the
+// descriptors in `closed` are closed before it starts (a closed 2 loses its error output).
+Finished RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_size = 0,
+                    const std::vector<int>& closed = {}) {
+  const ProgramRun run = ::RunProgram(program, {}, dir, [&] {
+    if (limit_file_size != 0) {
+      signal(SIGXFSZ, SIG_DFL);
+      const rlimit limit = {limit_file_size, limit_file_size};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    for (const int fd : closed) close(fd);
+  });
+  return {run.status, run.error_output};
+}
+
+// A program started to be stopped by a signal: the test runs it with Start and waits for it
+// with Finish, which tells the signal that ended it.
 struct Started {
   pid_t pid;
   int error_output;  // the read end of its standard error
 };
 
-// Starts `program` in `dir` (under the cross build's emulator, if there is one) with its standard
-// error on a pipe; `set_up` runs in the child first. A program that cannot start is a failure of
-// the test, with pid -1.
+// Starts `program` in `dir` with its standard error on a pipe, and returns at once, so that the
+// test may signal it; `set_up` runs in the child first. A program that cannot start is a failure
+// of the test, with pid -1.
 Started Start(const char* program, const fs::path& dir, const std::function<void()>& set_up) {
-  std::vector<std::string> words;
-  std::istringstream runner(PROGRAM_RUNNER);
-  for (std::string word; runner >> word;) words.push_back(word);
-  words.push_back(program);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
   int error_pipe[2], exec_pipe[2];
   if (pipe2(error_pipe, O_CLOEXEC) != 0 || pipe2(exec_pipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "no pipe";
@@ -331,7 +319,7 @@ Started Start(const char* program, const fs::path& dir, const std::function<void
   if (pid == 0) {
     if (dup2(error_pipe[1], STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) _exit(126);
     set_up();
-    execvp(argv[0], argv.data());
+    execl(program, program, static_cast<char*>(nullptr));
     const int error = errno;
     std::ignore = write(exec_pipe[1], &error, sizeof error);
     _exit(127);
@@ -348,7 +336,13 @@ Started Start(const char* program, const fs::path& dir, const std::function<void
   return {-1, -1};
 }
 
-Finished Finish(const Started& started) {
+struct Ended {
+  int status;  // -1 when a signal ended the program
+  int signal;  // that signal, else 0
+  std::string error_output;
+};
+
+Ended Finish(const Started& started) {
   if (started.pid < 0) return {-1, 0, "not started"};
   const std::string error_output = ReadAll(started.error_output);
   close(started.error_output);
@@ -356,21 +350,6 @@ Finished Finish(const Started& started) {
   waitpid(started.pid, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0,
           error_output};
-}
-
-// Runs `program` in `dir` with its standard error captured. `limit_file_size` caps what it may
-// write, the signal for crossing the cap left to kill it, as a shell's `ulimit -f` does; the
-// descriptors in `closed` are closed before it starts (a closed 2 loses its error output).
-Finished RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_size = 0,
-                    const std::vector<int>& closed = {}) {
-  return Finish(Start(program, dir, [&] {
-    if (limit_file_size != 0) {
-      signal(SIGXFSZ, SIG_DFL);
-      const rlimit limit = {limit_file_size, limit_file_size};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
-    for (const int fd : closed) close(fd);
-  }));
 }
 
 // Each entry of `dir` with what it holds: a file's bytes, a link's target, or "directory".
@@ -639,7 +618,7 @@ TEST(LastTest, StopSignalsLeaveWholeLines) {
       // A moment in the first half of a whole run, whose start and end take much of its time.
       std::this_thread::sleep_for(run_time * std::uniform_real_distribution(0.0, 0.5)(random));
       kill(started.pid, c.signal);
-      const Finished run = Finish(started);
+      const Ended run = Finish(started);
       const std::string output = ReadFile(dir / "tobrex.out");
       EXPECT_EQ(run.error_output, "") << label;
       EXPECT_TRUE(expected.starts_with(output)) << label << ", " << output.size();
@@ -697,7 +676,7 @@ TEST(LastTest, StopSignalEndsAReadWaitingOnAPipe) {
     EXPECT_EQ(ProcessState(started.pid), 'Z')
         << "still waiting, " << c.sent.size() << " bytes sent";
     close(pipe_in);
-    const Finished run = Finish(started);
+    const Ended run = Finish(started);
     EXPECT_EQ(run.signal, SIGTERM) << c.sent.size() << " bytes sent";
     EXPECT_EQ(run.error_output, "") << c.sent.size() << " bytes sent";
     EXPECT_EQ(ReadFile(dir / "tobrex.out"), c.output) << c.sent.size() << " bytes sent";
@@ -717,7 +696,7 @@ TEST(LastTest, OutputPipeWithoutAReaderEndsItBySigpipe) {
   char first;
   EXPECT_EQ(read(reader, &first, 1), 1);
   close(reader);
-  const Finished run = Finish(started);
+  const Ended run = Finish(started);
   EXPECT_EQ(run.signal, SIGPIPE);
   EXPECT_EQ(run.error_output, "");
 }
@@ -741,7 +720,7 @@ TEST(LastTest, StopSignalEndsAWriteWaitingOnAPipe) {
   }
   EXPECT_EQ(ProcessState(started.pid), 'Z') << "still waiting to write";
   close(reader);  // should it still wait, this ends the write
-  const Finished run = Finish(started);
+  const Ended run = Finish(started);
   EXPECT_EQ(run.signal, SIGTERM);
   EXPECT_EQ(run.error_output, "");
 }
@@ -750,7 +729,7 @@ TEST(LastTest, StopSignalEndsAWriteWaitingOnAPipe) {
 // on its one thread.
 TEST(LastTest, NoThreadsToBeHadStillGiveTheWholeOutput) {
   if (geteuid() != 0) GTEST_SKIP() << "takes root, to run the program as another user";
-  if (*PROGRAM_RUNNER != '\0') GTEST_SKIP() << "the emulator needs threads of its own";
+  if (UNDER_EMULATOR) GTEST_SKIP() << "the emulator needs threads of its own";
   ScratchDir dir;
   fs::permissions(dir.path(), fs::perms::all);
   std::string input;
@@ -760,13 +739,13 @@ TEST(LastTest, NoThreadsToBeHadStillGiveTheWholeOutput) {
   const char* const sanitizer_options = std::getenv("ASAN_OPTIONS");
   const std::string no_leak_check =
       std::string(sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0";
-  const Finished run = Finish(Start(LAST_PROGRAM, dir.path(), [&] {
+  const ProgramRun run = ::RunProgram(LAST_PROGRAM, {}, dir.path(), [&] {
     setenv("ASAN_OPTIONS", no_leak_check.c_str(), 1);
     const rlimit one = {1, 1};
     if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0) {
       _exit(126);
     }
-  }));
+  });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.error_output, "");
   EXPECT_TRUE(ReadFile(dir / "tobrex.out") == Expected(input));
