@@ -4,8 +4,10 @@
 # median time and its middle half, and, over the rounds, the medians of its ratio to the I/O
 # floor (a user-space copy of the same input and output bytes with dd) and of the tuned
 # iostream loop's time to its own, taken within the same round so that a slow spell of the
-# machine falls on both sides. Then the peak memory of `last` by input size.
-# Usage: bench/last.sh [--big]   (--big adds the 400 MB and single-line 1 GB memory runs)
+# machine falls on both sides. Then the peak memory of `last` by input size. The peers: `last`,
+# the same on its portable path, the tuned iostream loop, std::from_chars/to_chars, awk on (a),
+# and, with BEFORE set to the path of another build's `last`, that one as "before".
+# Usage: [BEFORE=path/to/last] bench/last.sh [--big]   (--big adds the 400 MB and 1 GB runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh bench
@@ -16,10 +18,13 @@ big=false
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build=$PWD/build/release  # absolute: the runs below change folders
 cmake --preset release >/dev/null
-cmake --build "$build" --target last last_iostream last_charconv last_make_input >/dev/null
+cmake --build --preset release --target last last_portable last_iostream last_charconv \
+  last_make_input >/dev/null
+build=$PWD/build/release
 last=$build/filter/last
+portable=$build/filter/last_portable
+before=${BEFORE:+$(realpath "$BEFORE")}
 iostream=$build/bench/last_iostream
 charconv=$build/bench/last_charconv
 make_input=$build/bench/last_make_input
@@ -35,6 +40,8 @@ floor() {
 run_peer() {
   case $1 in
     last) "$last" ;;
+    portable) "$portable" ;;
+    before) "$before" ;;
     iostream) "$iostream" ;;
     charconv) "$charconv" ;;
     awk) awk '{ s += $1; print s }' tobrex.in >tobrex.out ;;
@@ -57,9 +64,13 @@ echo "nproc $(nproc); $repeat rounds, peers in rotating order; times are medians
 for input in a b; do
   cd "$work/$input"
   "$last" && mv tobrex.out tobrex.out.keep
-  "$iostream" && cmp -s tobrex.out tobrex.out.keep || echo "iostream output differs on ($input)"
-  "$charconv" && cmp -s tobrex.out tobrex.out.keep || echo "charconv output differs on ($input)"
-  peers=(last iostream charconv floor)
+  peers=(last portable)
+  [ -n "$before" ] && peers+=(before)
+  peers+=(iostream charconv floor)
+  for peer in "${peers[@]}"; do
+    [ "$peer" = floor ] || { run_peer "$peer" && cmp -s tobrex.out tobrex.out.keep; } ||
+      echo "$peer output differs on ($input)"
+  done
   [ $input = a ] && peers+=(awk)
   samples=$work/samples.$input
   for ((round = 0; round < repeat; round++)); do
@@ -93,8 +104,8 @@ for input in a b; do
                name, m, quantile(time, rounds, 0.25), quantile(time, rounds, 0.75), f, s
         if (name == "last") { last_floor = f; last_speedup = s }
       }
-      printf "  targets: last / floor %.2f (at most 2: %s), iostream / last %.2f (at least 5: %s)\n",
-             last_floor, (last_floor <= 2 ? "met" : "NOT met"), last_speedup, (last_speedup >= 5 ? "met" : "NOT met")
+      printf "  targets: last / floor %.2f (at most 1.3: %s), iostream / last %.2f (at least 8: %s)\n",
+             last_floor, (last_floor <= 1.3 ? "met" : "NOT met"), last_speedup, (last_speedup >= 8 ? "met" : "NOT met")
     }' "$samples"
 done
 
@@ -103,8 +114,10 @@ peak_kib() {
   (cd "$1" && ln -sf /dev/null tobrex.out && /usr/bin/time -f %M "$last" 2>&1 >/dev/null | tail -n 1)
 }
 echo
-echo "peak memory of last:"
-echo "  $(stat -c %s "$work/a/tobrex.in" | awk '{ printf "%d MB", $1 / 1e6 }') input (a): $(peak_kib "$work/a") KiB"
+echo "peak memory of last (target: under 8192 KiB, whatever the input):"
+for input in a b; do
+  echo "  $(stat -c %s "$work/$input/tobrex.in" | awk '{ printf "%d MB", $1 / 1e6 }') input ($input): $(peak_kib "$work/$input") KiB"
+done
 if $big; then
   mkdir "$work/big" "$work/line"
   for _ in $(seq 11); do cat "$work/a/tobrex.in"; done >"$work/big/tobrex.in"

@@ -3,29 +3,50 @@
 // extraction of a signed 64-bit integer reads it in the C locale; the first failure ends it.
 // A failed run (exit status 1, with a message) leaves "tobrex.out" as it was, or holding the
 // sums written so far, each ending in a line break: only a complete output ends with the total.
+// SIGINT, SIGTERM and SIGHUP stop a run the same way, and then end it by that signal.
+//
+// The sums go in batches from the thread that reads and parses to two others, which take turns:
+// while one formats a batch, the other writes the one before. The output is the same byte for
+// byte as one thread's, failures included.
 //
 // Tests and the fuzz target include this file with LAST_NO_MAIN defined to reach Run().
 
-#include <emmintrin.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <optional>
+#include <semaphore>
 #include <span>
 #include <string_view>
+#include <thread>
+#include <tuple>
+
+// On x86-64, SSE2 classifies the bytes of a block and stores the sums for the other thread around
+// the cache; elsewhere, and when NEVRIK_PORTABLE asks for it, plain 64-bit word arithmetic and
+// plain stores do.
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(NEVRIK_PORTABLE)
+#define LAST_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace last {
 
 constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
-constexpr std::size_t kWriteBufferSize = std::size_t{1} << 20;
+constexpr std::size_t kBatchLines = std::size_t{1} << 14;  // sums handed over at once
+constexpr std::size_t kFormatters = 2;
 
 // The block scanner classifies kBlock bytes at a time, one bit per byte of a std::uint64_t.
 constexpr std::size_t kBlock = 64;
@@ -35,9 +56,17 @@ static_assert(kBlock == std::numeric_limits<std::uint64_t>::digits);
 // words from there (kBlock + 22 = 86 bytes), rounded up to kBlock + 32.
 constexpr std::size_t kLookahead = 96;
 static_assert(kLookahead >= kBlock - 2 + 3 * 8);
-// Writing one line of output (a sign, 19 digits and a line break) stores at most this many
-// bytes, as digits are stored several at a time.
+// A line of output holds at most a sign, 19 digits and a line break; writing one stores at most
+// kWriteSlack bytes, as digits are stored several at a time.
+constexpr std::size_t kLongestLine = 21;
 constexpr std::size_t kWriteSlack = 32;
+
+// The stop signal caught, 0 while the run may go on. A stop ends reading and writing as an
+// error would, with EINTR, which the signal gives the read() or write() it interrupts.
+inline std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler sets stop_signal");
+
+inline bool Stopped() { return stop_signal.load(std::memory_order_relaxed) != 0; }
 
 constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;  // of a negative number
 
@@ -91,16 +120,33 @@ class Extraction {
   std::uint64_t magnitude_ = 0;
 };
 
-static_assert(std::endian::native == std::endian::little);
+// Bytes are read and written eight at a time as a std::uint64_t whose lowest byte is the first,
+// whatever the machine's byte order.
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
+              "words of eight bytes are read in one byte order or the other");
 
-constexpr std::uint64_t kZeros = 0x3030303030303030;
+constexpr std::uint64_t ByteSwap(std::uint64_t v) {
+  v = (v & 0x00FF00FF00FF00FF) << 8 | (v >> 8 & 0x00FF00FF00FF00FF);
+  v = (v & 0x0000FFFF0000FFFF) << 16 | (v >> 16 & 0x0000FFFF0000FFFF);
+  return v << 32 | v >> 32;
+}
+static_assert(ByteSwap(0x0102030405060708) == 0x0807060504030201);
+
+inline std::uint64_t LoadWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return std::endian::native == std::endian::little ? word : ByteSwap(word);
+}
+
+inline void StoreWord(char* p, std::uint64_t word) {
+  if (std::endian::native == std::endian::big) word = ByteSwap(word);
+  std::memcpy(p, &word, sizeof word);
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 
 // Eight bytes, each turned into its value as a digit.
-inline std::uint64_t LoadDigits(const char* p) {
-  std::uint64_t bytes;
-  std::memcpy(&bytes, p, sizeof bytes);
-  return bytes ^ kZeros;
-}
+inline std::uint64_t LoadDigits(const char* p) { return LoadWord(p) ^ kEveryByte * '0'; }
 
 // The value of the first `count` (1 to 8) loaded digits.
 inline std::uint64_t ParseDigits(std::uint64_t digits, int count) {
@@ -135,6 +181,7 @@ struct ByteClasses {
   std::uint64_t sign = 0;
 };
 
+#ifdef LAST_SSE2
 inline ByteClasses Classify(const char* p) {
   // Unsigned x - low <= span, as min(x - low, span) == x - low, tests a range of bytes.
   auto in_range = [](__m128i bytes, char low, char span) {
@@ -157,29 +204,52 @@ inline ByteClasses Classify(const char* p) {
   }
   return classes;
 }
+#else
+// The high bit of each byte of `word` from `low` to `high` (both below 0x80) set, the rest clear.
+// No byte carries into the next: the low seven bits of a byte plus at most 0x80 stay below 0x100.
+inline std::uint64_t InRange(std::uint64_t word, unsigned low, unsigned high) {
+  const std::uint64_t seven = word & kEveryByte * 0x7F;
+  const std::uint64_t at_least_low = seven + kEveryByte * (0x80 - low);
+  const std::uint64_t above_high = seven + kEveryByte * (0x7F - high);
+  return at_least_low & ~above_high & ~word & kEveryByte * 0x80;
+}
 
-// The four decimal digits of every number below 10^4, leading zeros included.
+// The high bits of the eight bytes as eight bits, the first byte's lowest: the multiplication
+// moves byte i's bit to bit 56 + i, and no two of its partial products meet.
+inline std::uint64_t HighBits(std::uint64_t word) { return (word >> 7) * 0x0102040810204080 >> 56; }
+
+inline ByteClasses Classify(const char* p) {
+  ByteClasses classes;
+  for (std::size_t i = 0; i < kBlock; i += 8) {
+    const std::uint64_t word = LoadWord(p + i);
+    const std::uint64_t space = InRange(word, '\t', '\r') | InRange(word, ' ', ' ');
+    const std::uint64_t sign = InRange(word, '+', '+') | InRange(word, '-', '-');
+    classes.space |= HighBits(space) << i;
+    classes.digit |= HighBits(InRange(word, '0', '9')) << i;
+    classes.sign |= HighBits(sign) << i;
+  }
+  return classes;
+}
+#endif
+
+// The four decimal digits of every number below 10^4, leading zeros included, the first digit
+// in the lowest byte.
 constexpr auto kFourDigits = [] {
-  std::array<char, 4 * 10000> digits{};
-  for (int i = 0; i < 10000; ++i) {
-    for (int d = 3, v = i; d >= 0; --d, v /= 10)
-      digits[4 * i + d] = static_cast<char>('0' + v % 10);
+  std::array<std::uint32_t, 10000> digits{};
+  for (std::uint32_t i = 0; i < 10000; ++i) {
+    for (std::uint32_t d = 0, v = i; d < 4; ++d, v /= 10)
+      digits[i] |= ('0' + v % 10) << 8 * (3 - d);
   }
   return digits;
 }();
 
-inline std::uint32_t FourDigits(std::uint32_t v) {
-  std::uint32_t text;
-  std::memcpy(&text, kFourDigits.data() + 4 * v, sizeof text);
-  return text;
-}
+inline std::uint32_t FourDigits(std::uint32_t v) { return kFourDigits[v]; }
 
 // Stores the last `count` (1 to 8) of the eight digits of `v` < 10^8, leading zeros included;
 // always stores eight bytes.
 inline void StoreDigits(char* out, std::uint32_t v, int count) {
   const std::uint64_t text = FourDigits(v / 10000) | std::uint64_t{FourDigits(v % 10000)} << 32;
-  const std::uint64_t kept = text >> (8 * (8 - count));
-  std::memcpy(out, &kept, sizeof kept);
+  StoreWord(out, text >> (8 * (8 - count)));
 }
 
 inline int DecimalLength(std::uint64_t v) {
@@ -201,9 +271,8 @@ inline char* WriteDecimal(char* out, std::uint64_t value) {
   if (length <= 8) {
     StoreDigits(out, static_cast<std::uint32_t>(magnitude), length);
   } else if (length <= 12) {
-    const std::uint32_t high =
-        FourDigits(static_cast<std::uint32_t>(magnitude / kTenTo8)) >> (8 * (12 - length));
-    std::memcpy(out, &high, sizeof high);
+    StoreWord(out,
+              FourDigits(static_cast<std::uint32_t>(magnitude / kTenTo8)) >> (8 * (12 - length)));
     StoreDigits(out + length - 8, static_cast<std::uint32_t>(magnitude % kTenTo8), 8);
   } else if (length <= 16) {
     StoreDigits(out, static_cast<std::uint32_t>(magnitude / kTenTo8), length - 8);
@@ -271,15 +340,20 @@ class Reader {
   void Consume(const char* to) { pos_ = to; }
 
   // Keeps the unread bytes and reads until kLookahead are available or the input ends. A read
-  // error ends the input too, and is kept in error().
+  // error or a stop ends the input too, and is kept in error().
   void Refill() {
     const std::size_t unread = available();
     std::memmove(begin_, pos_, unread);
     pos_ = begin_;
     end_ = begin_ + unread;
     while (!at_end_ && available() < kLookahead) {
+      if (Stopped()) {
+        error_ = EINTR;
+        at_end_ = true;
+        break;
+      }
       const ssize_t n = read(fd_, end_, limit_ - end_);
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EINTR) continue;  // a stop, or a signal that asks none
       if (n < 0) error_ = errno;
       at_end_ = n <= 0;
       end_ += n > 0 ? n : 0;
@@ -322,53 +396,163 @@ inline std::optional<std::uint64_t> ExtractOne(Reader& reader) {
   }
 }
 
-// Writes out a buffer of whole lines, the total after the last of them. Once a write has
-// failed, it writes nothing more, and the file ends at a line break where that can be done.
+// Writes the output from the file's start, in pieces of whole lines, the total after the last of
+// them. Once a write has failed or a stop has come, it writes nothing more, and the file ends at a
+// line break where that can be done.
 class Writer {
  public:
-  // The buffer must hold more than kWriteSlack bytes.
-  Writer(int fd, std::span<char> buffer)
-      : fd_(fd), begin_(buffer.data()), limit_(buffer.data() + buffer.size() - kWriteSlack) {}
+  explicit Writer(int fd) : fd_(fd) {}
 
-  char* begin() const { return begin_; }
-  // A line fits at any position up to this one.
-  char* limit() const { return limit_; }
   int error() const { return error_; }
 
-  // Writes out the bytes from begin() to `end`; returns begin(), to be filled again.
-  char* Flush(const char* end) {
-    if (error_ != 0) return begin_;
-    for (const char* p = begin_; p < end;) {
+  void Write(const char* begin, const char* end) {
+    for (const char* p = begin; p < end && error_ == 0;) {
+      if (Stopped()) {
+        Fail(begin, p, EINTR);
+        break;
+      }
       const ssize_t n = write(fd_, p, end - p);
       if (n >= 0) {
         p += n;
       } else if (errno != EINTR) {
-        error_ = errno;
-        CutToLine(p);
-        return begin_;
+        Fail(begin, p, errno);
       }
     }
-    written_ += end - begin_;
-    return begin_;
+    if (error_ == 0) written_ += end - begin;
   }
 
  private:
-  // Cuts the file back to its last line break, the bytes up to `reached` having been written
-  // after the written_ bytes of earlier flushes. A device or a pipe cannot be cut and keeps what
-  // it got; the write error is reported either way.
-  void CutToLine(const char* reached) {
-    const std::string_view sent(begin_, reached - begin_);
+  void Fail(const char* begin, const char* reached, int error) {
+    error_ = error;
+    CutToLine(std::string_view(begin, reached - begin));
+  }
+
+  // Cuts the file back to its last line break, `sent` having been written after the written_
+  // bytes of the pieces before. A device or a pipe cannot be cut and keeps what it got; the error
+  // is reported either way.
+  void CutToLine(std::string_view sent) {
     const std::size_t newline = sent.rfind('\n');
-    const off_t whole = written_ + (newline == sent.npos ? 0 : newline + 1);
-    if (whole == written_ + static_cast<off_t>(sent.size())) return;
-    if (ftruncate(fd_, whole) != 0) return;  // a device or a pipe, which keeps what it got
+    const std::size_t whole = newline == sent.npos ? 0 : newline + 1;
+    if (whole < sent.size()) std::ignore = ftruncate(fd_, written_ + static_cast<off_t>(whole));
   }
 
   int fd_;
-  char* begin_;
-  char* limit_;
-  off_t written_ = 0;  // by the flushes before, which end at line breaks
+  off_t written_ = 0;  // by the pieces before, which end at line breaks
   int error_ = 0;
+};
+
+// The sums of a stretch of the input, handed from the thread that reads and parses to the one that
+// formats and writes: the sum before each number, as its line, and, after the last batch's lines,
+// the total, unless a read error or a stop ended the input.
+struct Batch {
+  explicit Batch(std::span<long long> buffer) : lines(buffer) {}
+
+  std::span<long long> lines;
+  std::size_t count = 0;
+  bool last = false;
+  std::optional<std::uint64_t> total;
+};
+
+// Stores the sum of the batch's next line. On x86-64 the store goes around this core's cache, as
+// the other thread reads it and a cache line comes to it from memory faster than from this core.
+inline void StoreLine(Batch& batch, std::uint64_t sum) {
+  long long* const line = &batch.lines[batch.count++];
+#ifdef LAST_SSE2
+  _mm_stream_si64(line, static_cast<long long>(sum));
+#else
+  *line = static_cast<long long>(sum);
+#endif
+}
+
+// Before the batch is handed over, its lines are where the other thread sees them.
+inline void LinesStored() {
+#ifdef LAST_SSE2
+  _mm_sfence();
+#endif
+}
+
+// Bytes that the text of a batch of `lines` may take, the total and the last store's slack
+// included.
+constexpr std::size_t TextCapacity(std::size_t lines) {
+  return (lines + 1) * kLongestLine + kWriteSlack;
+}
+
+// Writes the text of `batch` from `out`: each line's sum and a line break, then the total with
+// none. Returns the end of the text.
+inline char* Format(const Batch& batch, char* out) {
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    out = WriteDecimal(out, static_cast<std::uint64_t>(batch.lines[i]));
+    *out++ = '\n';
+  }
+  if (batch.total) out = WriteDecimal(out, *batch.total);
+  return out;
+}
+
+// The threads of a run. A signal interrupts only the read() or write() of the thread it is
+// delivered to, so the first stop signal is passed on to the others.
+struct RunThread {
+  std::atomic<bool> running{false};
+  pthread_t id;
+};
+inline RunThread run_threads[1 + kFormatters];
+
+// The handler of the stop signals.
+inline void OnStopSignal(int signal) {
+  if (stop_signal.exchange(signal) != 0) return;
+  for (RunThread& thread : run_threads) {
+    if (thread.running.load(std::memory_order_acquire) &&
+        !pthread_equal(thread.id, pthread_self())) {
+      pthread_kill(thread.id, signal);
+    }
+  }
+}
+
+// Makes a thread known to OnStopSignal for as long as it lives.
+class RunThreadEntry {
+ public:
+  RunThreadEntry(RunThread& entry, pthread_t id) : entry_(entry) {
+    entry_.id = id;
+    entry_.running.store(true, std::memory_order_release);
+  }
+  ~RunThreadEntry() { entry_.running.store(false, std::memory_order_release); }
+  RunThreadEntry(const RunThreadEntry&) = delete;
+  RunThreadEntry& operator=(const RunThreadEntry&) = delete;
+
+ private:
+  RunThread& entry_;
+};
+
+// Two batches that go round between the threads: one is filled while the other is emptied.
+class BatchRing {
+ public:
+  // Each batch takes half of `lines`.
+  explicit BatchRing(std::span<long long> lines)
+      : batches_{Batch(lines.first(lines.size() / 2)), Batch(lines.last(lines.size() / 2))} {}
+
+  // The next batch to fill, once it is empty.
+  Batch& ToFill() {
+    empty_.acquire();
+    Batch& batch = batches_[filled_++ % 2];
+    batch = Batch(batch.lines);
+    return batch;
+  }
+  void Filled() {
+    LinesStored();
+    full_.release();
+  }
+  // The next batch to empty, once it is filled.
+  const Batch& ToEmpty() {
+    full_.acquire();
+    return batches_[emptied_++ % 2];
+  }
+  void Emptied() { empty_.release(); }
+
+ private:
+  std::array<Batch, 2> batches_;
+  std::counting_semaphore<2> empty_{2};
+  std::counting_semaphore<2> full_{0};
+  std::size_t filled_ = 0;   // by the reading thread
+  std::size_t emptied_ = 0;  // by the writing thread
 };
 
 // errno values of the failures, 0 when there was none.
@@ -377,33 +561,103 @@ struct Outcome {
   int write_error = 0;
 };
 
-// Reads the numbers from `reader` and writes the running sums to `out`, from its start. On a
-// read error the lines already produced are still written, and the total is not; a write error
-// ends the run.
-inline Outcome Run(Reader& reader, int out, std::span<char> write_buffer) {
-  Writer writer(out, write_buffer);
-  char* line = writer.begin();
-  std::uint64_t sum = 0;
-  // Writes the sum so far as a line, then adds `number`.
-  auto add = [&](std::uint64_t number) {
-    line = WriteDecimal(line, sum);
-    *line++ = '\n';
-    sum += number;
-    if (line > writer.limit()) line = writer.Flush(line);
+// Reads the numbers from `reader` and writes the running sums to `out`, from its start. This
+// thread reads and parses; kFormatters threads take the batches in turn, format them and write
+// them out in order (this thread does it, without `threads` or for any that cannot be had). `lines`
+// and `texts` are shared out evenly: each formatter has two batches of lines and the text of one,
+// which must hold its TextCapacity. On a read error the lines already produced are still written,
+// and the total is not; a write error or a stop ends the run.
+inline Outcome Run(Reader& reader, int out, std::span<long long> lines, std::span<char> texts,
+                   bool threads = true) {
+  Writer writer(out);
+  std::atomic<bool> write_failed{false};
+  // Turn i lets formatter i write; each passes it on to the next once it has written.
+  static_assert(kFormatters == 2);
+  std::array<std::binary_semaphore, kFormatters> turns{std::binary_semaphore{1},
+                                                       std::binary_semaphore{0}};
+  struct Formatter {
+    Formatter(std::span<long long> lines, std::span<char> text_buffer)
+        : ring(lines), text(text_buffer) {}
+
+    BatchRing ring;
+    std::span<char> text;
+    std::thread thread;
+    std::optional<RunThreadEntry> entry;
   };
-  while (writer.error() == 0) {
+  const std::size_t lines_each = lines.size() / kFormatters;
+  const std::size_t text_each = texts.size() / kFormatters;
+  std::array<Formatter, kFormatters> formatters = {
+      Formatter(lines.first(lines_each), texts.first(text_each)),
+      Formatter(lines.subspan(lines_each, lines_each), texts.subspan(text_each, text_each))};
+  // Formatter i's work on its next batch; false after the last.
+  auto format_next = [&](std::size_t i) {
+    Formatter& formatter = formatters[i];
+    const Batch& batch = formatter.ring.ToEmpty();
+    const bool last = batch.last;
+    char* const begin = formatter.text.data();
+    char* const end = write_failed.load(std::memory_order_relaxed) ? begin : Format(batch, begin);
+    turns[i].acquire();
+    writer.Write(begin, end);
+    if (writer.error() != 0) write_failed.store(true, std::memory_order_relaxed);
+    turns[(i + 1) % kFormatters].release();
+    formatter.ring.Emptied();
+    return !last;
+  };
+  const RunThreadEntry reading(run_threads[0], pthread_self());
+  for (std::size_t i = 0; i < kFormatters && threads; ++i) {
+    try {
+      formatters[i].thread = std::thread([&format_next, i] {
+        while (format_next(i)) {
+        }
+      });
+      formatters[i].entry.emplace(run_threads[1 + i], formatters[i].thread.native_handle());
+    } catch (const std::exception&) {
+      // This thread then formats and writes that formatter's batches itself.
+    }
+  }
+
+  std::size_t next = 0;  // the formatter of the batch being filled
+  // Hands the batch to its formatter; returns the next batch to fill, but after the last.
+  auto hand_over = [&](Batch& batch) -> Batch* {
+    Formatter& formatter = formatters[next];
+    formatter.ring.Filled();
+    if (!formatter.thread.joinable()) format_next(next);
+    next = (next + 1) % kFormatters;
+    return batch.last ? nullptr : &formatters[next].ring.ToFill();
+  };
+  Batch* batch = &formatters[0].ring.ToFill();
+  std::uint64_t sum = 0;
+  // Adds a line for the sum so far, then adds `number` to it.
+  auto add = [&](std::uint64_t number) {
+    StoreLine(*batch, sum);
+    sum += number;
+    if (batch->count == batch->lines.size()) batch = hand_over(*batch);
+  };
+  while (!write_failed.load(std::memory_order_relaxed)) {
     if (!reader.at_end() && reader.available() < kLookahead) reader.Refill();
     reader.Consume(ScanBlocks(reader.pos(), reader.end(), add));
     // What the blocks left: refill while more can come, else one token of any form.
     if (!reader.at_end() && reader.available() < kLookahead) continue;
     const std::optional<std::uint64_t> number = ExtractOne(reader);
     if (!number) {
-      if (reader.error() == 0) line = WriteDecimal(line, sum);
+      if (reader.error() == 0) batch->total = sum;
       break;
     }
     add(*number);
   }
-  writer.Flush(line);
+  batch->last = true;
+  hand_over(*batch);
+  // A last batch with nothing in it for each of the other formatters, so that all of them end.
+  for (std::size_t i = 1; i < kFormatters; ++i) {
+    Batch& empty = formatters[next].ring.ToFill();
+    empty.last = true;
+    hand_over(empty);
+  }
+  for (Formatter& formatter : formatters) {
+    if (!formatter.thread.joinable()) continue;
+    formatter.entry.reset();
+    formatter.thread.join();
+  }
   return {reader.error(), writer.error()};
 }
 
@@ -430,19 +684,45 @@ bool OpenStandardDescriptors() {
   return true;
 }
 
+// The caller's choice to ignore one (nohup, for one) stands. No SA_RESTART: a read() or write()
+// that waits, on a pipe say, gives up with EINTR.
+void CatchStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = last::OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before;
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+      sigaction(signal, &action, nullptr);
+    }
+  }
+}
+
+// Ends the process by the stop signal, as the caller would have seen it without the catch.
+int EndByStopSignal() {
+  const int signal = last::stop_signal.load(std::memory_order_relaxed);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  return 128 + signal;  // as a shell would report it, were the signal blocked
+}
+
 char read_buffer[last::kReadBufferSize];
-char write_buffer[last::kWriteBufferSize];
+long long line_buffer[last::kFormatters * 2 * last::kBatchLines];
+char text_buffer[last::kFormatters * last::TextCapacity(last::kBatchLines)];
 
 }  // namespace
 
 // Nothing touches an earlier tobrex.out until the input has opened and given its first bytes
 // (or its end), and is known to be another file.
 int main() {
+  std::signal(SIGXFSZ, SIG_IGN);  // so that a file size limit fails write() with EFBIG instead
+  CatchStopSignals();
   if (!OpenStandardDescriptors()) return Fail("open", "/dev/null", errno);
   const int in = open(kInputName, O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail("open", kInputName, errno);
   last::Reader reader(in, read_buffer);
   reader.Refill();  // a directory, for one, fails here
+  if (last::Stopped()) return EndByStopSignal();
   if (reader.error() != 0) return Fail("read", kInputName, reader.error());
 
   // Opened without O_TRUNC, and emptied only once it is known not to be the input.
@@ -451,9 +731,13 @@ int main() {
   struct stat in_stat, out_stat;
   if (fstat(in, &in_stat) != 0) return Fail("read", kInputName, errno);
   if (fstat(out, &out_stat) != 0) return Fail("create", kOutputName, errno);
-  // Only a regular file is lost by being both; a device such as /dev/null may well be.
-  if (S_ISREG(out_stat.st_mode) && in_stat.st_dev == out_stat.st_dev &&
-      in_stat.st_ino == out_stat.st_ino) {
+  // Only a regular file or a block device is lost by being both; a character device such as
+  // /dev/null may well be.
+  const bool same_file = S_ISREG(out_stat.st_mode) && in_stat.st_dev == out_stat.st_dev &&
+                         in_stat.st_ino == out_stat.st_ino;
+  const bool same_device =
+      S_ISBLK(in_stat.st_mode) && S_ISBLK(out_stat.st_mode) && in_stat.st_rdev == out_stat.st_rdev;
+  if (same_file || same_device) {
     std::fprintf(stderr, "last: %s is the same file as %s\n", kOutputName, kInputName);
     return 1;
   }
@@ -463,7 +747,11 @@ int main() {
     return Fail("create", kOutputName, errno);
   }
 
-  const last::Outcome outcome = last::Run(reader, out, write_buffer);
+  const last::Outcome outcome = last::Run(reader, out, line_buffer, text_buffer);
+  if (last::Stopped()) {
+    close(out);
+    return EndByStopSignal();
+  }
   int status = 0;
   if (outcome.read_error != 0) status = Fail("read", kInputName, outcome.read_error);
   if (outcome.write_error != 0) status = Fail("write", kOutputName, outcome.write_error);

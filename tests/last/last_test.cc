@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,13 +51,22 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// The filter's output for `input` through buffers of the given sizes.
-std::string Filter(std::string_view input, std::size_t read_size, std::size_t write_size) {
+// A run with batches of `batch_lines` sums, formatted and written on threads of their own or not.
+last::Outcome RunInBatches(last::Reader& reader, int out, std::size_t batch_lines,
+                           bool threads = true) {
+  std::vector<long long> lines(last::kFormatters * 2 * batch_lines);
+  std::vector<char> texts(last::kFormatters * last::TextCapacity(batch_lines));
+  return last::Run(reader, out, lines, texts, threads);
+}
+
+// The filter's output for `input` through a read buffer and batches of the given sizes.
+std::string Filter(std::string_view input, std::size_t read_size, std::size_t batch_lines,
+                   bool threads) {
   const int in = MemoryFile(input);
   const int out = MemoryFile("");
-  std::vector<char> read_buffer(read_size), write_buffer(write_size);
+  std::vector<char> read_buffer(read_size);
   last::Reader reader(in, read_buffer);
-  const last::Outcome outcome = last::Run(reader, out, write_buffer);
+  const last::Outcome outcome = RunInBatches(reader, out, batch_lines, threads);
   EXPECT_EQ(outcome.read_error, 0);
   EXPECT_EQ(outcome.write_error, 0);
   std::string text = ReadAll(out);
@@ -141,18 +154,21 @@ const std::vector<std::string> kTrickyInputs = {
 
 TEST(LastTest, TrickyInputsMatchThePlainLoopWhateverTheBuffers) {
   struct Sizes {
-    std::size_t read, write;
+    std::size_t read, batch;
   };
-  const Sizes sizes[] = {{last::kReadBufferSize, last::kWriteBufferSize},
-                         {last::kLookahead + 1, last::kWriteSlack + 1},
-                         {last::kLookahead + 7, last::kWriteSlack + 3}};
+  const Sizes sizes[] = {{last::kReadBufferSize, last::kBatchLines},
+                         {last::kLookahead + 1, 1},
+                         {last::kLookahead + 7, 3}};
   // White space around an input changes nothing but lets whole blocks of it be scanned at once.
   const std::string blanks(2 * last::kLookahead, ' ');
   for (const std::string& tricky : kTrickyInputs) {
     for (const std::string& input : {tricky, blanks + tricky + blanks}) {
       for (const Sizes& size : sizes) {
-        EXPECT_EQ(Filter(input, size.read, size.write), Expected(input))
-            << "input " << Escaped(input) << ", buffers " << size.read << " and " << size.write;
+        for (const bool threads : {true, false}) {
+          EXPECT_EQ(Filter(input, size.read, size.batch, threads), Expected(input))
+              << "input " << Escaped(input) << ", read buffer " << size.read << ", batches of "
+              << size.batch << (threads ? "" : ", no threads");
+        }
       }
     }
   }
@@ -177,7 +193,8 @@ std::string RandomInput(std::mt19937_64& random) {
     for (std::size_t s = 0; s < spaces; ++s) input += kSpaces[below(6)];
     const std::size_t kind = below(100);
     if (kind < 2) {
-      input += kOdd[below(std::size(kOdd))];
+      const std::size_t odd = below(std::size(kOdd) + 1);
+      input += odd < std::size(kOdd) ? kOdd[odd] : std::string(1, static_cast<char>(below(256)));
       continue;
     }
     input += kSigns[below(4)];
@@ -198,16 +215,57 @@ TEST(LastTest, RandomInputsMatchThePlainLoopAcrossBufferBoundaries) {
   for (int run = 0; run < 10000; ++run) {
     const std::string input = RandomInput(random);
     const std::size_t read_size = last::kLookahead + 1 + random() % 48;
-    const std::size_t write_size = last::kWriteSlack + 1 + random() % 48;
+    const std::size_t batch_lines = 1 + random() % 8;
+    const bool threads = run % 2 == 0;
     auto fails = [&](const std::string& text) {
-      return Filter(text, read_size, write_size) != Expected(text);
+      return Filter(text, read_size, batch_lines, threads) != Expected(text);
     };
     if (fails(input)) {
       const std::string smallest = Shrunk(input, fails);
-      FAIL() << "input " << Escaped(smallest) << " through buffers of " << read_size << " and "
-             << write_size << " gives " << Escaped(Filter(smallest, read_size, write_size))
-             << ", expected " << Escaped(Expected(smallest));
+      FAIL() << "input " << Escaped(smallest) << " through a read buffer of " << read_size
+             << " and batches of " << batch_lines << (threads ? "" : ", no threads") << " gives "
+             << Escaped(Filter(smallest, read_size, batch_lines, threads)) << ", expected "
+             << Escaped(Expected(smallest));
     }
+  }
+}
+
+// Every byte value at every position of a block, classified as the extraction sees it.
+TEST(LastTest, BlockClassesAreTheExtractionsClasses) {
+  for (unsigned first = 0; first < 256; ++first) {
+    char block[last::kBlock];
+    for (std::size_t i = 0; i < last::kBlock; ++i) block[i] = static_cast<char>(first + i);
+    const last::ByteClasses classes = last::Classify(block);
+    for (std::size_t i = 0; i < last::kBlock; ++i) {
+      const unsigned char c = block[i];
+      EXPECT_EQ(classes.space >> i & 1, last::IsSpace(c)) << "byte " << +c;
+      EXPECT_EQ(classes.digit >> i & 1, last::IsDigit(c)) << "byte " << +c;
+      EXPECT_EQ(classes.sign >> i & 1, c == '+' || c == '-') << "byte " << +c;
+    }
+  }
+}
+
+// Sums of every length and either sign, and many random ones, written as std::to_chars writes
+// them.
+TEST(LastTest, DecimalTextIsToCharsText) {
+  std::vector<std::uint64_t> values = {0, std::uint64_t{1} << 63, (std::uint64_t{1} << 63) - 1};
+  std::uint64_t power = 1;
+  for (int digits = 1; digits <= 19; ++digits, power *= 10) {
+    for (const std::uint64_t value : {power - 1, power, power + 1}) {
+      values.push_back(value);
+      values.push_back(0 - value);
+    }
+  }
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 100000; ++i) values.push_back(random() >> random() % 64);
+  for (const std::uint64_t value : values) {
+    char ours[last::kWriteSlack + 1], theirs[24];
+    const std::string_view text(ours, last::WriteDecimal(ours, value) - ours);
+    const std::string_view expected(
+        theirs,
+        std::to_chars(theirs, theirs + sizeof theirs, static_cast<std::int64_t>(value)).ptr -
+            theirs);
+    ASSERT_EQ(text, expected) << "value bits " << value;
   }
 }
 
@@ -226,19 +284,72 @@ struct Finished {
 };
 
 // Runs `program` in `dir` with its standard error captured. `limit_file_size` caps what it may
-// write, with the signal for crossing the cap ignored so that write() fails instead; the
+// write, the signal for crossing the cap left to kill it, as a shell's `ulimit -f` does; the
 // descriptors in `closed` are closed before it starts (a closed 2 loses its error output).
 Finished RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_size = 0,
                     const std::vector<int>& closed = {}) {
   const ProgramRun run = ::RunProgram(program, {}, dir, [&] {
     if (limit_file_size != 0) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, SIG_DFL);
       const rlimit limit = {limit_file_size, limit_file_size};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     for (const int fd : closed) close(fd);
   });
   return {run.status, run.error_output};
+}
+
+// A program started to be stopped by a signal: the test runs it with Start and waits for it
+// with Finish, which tells the signal that ended it.
+struct Started {
+  pid_t pid;
+  int error_output;  // the read end of its standard error
+};
+
+// Starts `program` in `dir` with its standard error on a pipe, and returns at once, so that the
+// test may signal it; `set_up` runs in the child first. A program that cannot start is a failure
+// of the test, with pid -1.
+Started Start(const char* program, const fs::path& dir, const std::function<void()>& set_up) {
+  int error_pipe[2], exec_pipe[2];
+  if (pipe2(error_pipe, O_CLOEXEC) != 0 || pipe2(exec_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return {-1, -1};
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (dup2(error_pipe[1], STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    set_up();
+    execl(program, program, static_cast<char*>(nullptr));
+    const int error = errno;
+    std::ignore = write(exec_pipe[1], &error, sizeof error);
+    _exit(127);
+  }
+  close(error_pipe[1]);
+  close(exec_pipe[1]);
+  int error = 0;  // the pipe closes without a word once the program runs
+  const bool started = read(exec_pipe[0], &error, sizeof error) != sizeof error;
+  close(exec_pipe[0]);
+  if (started) return {pid, error_pipe[0]};
+  ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(error);
+  close(error_pipe[0]);
+  waitpid(pid, nullptr, 0);
+  return {-1, -1};
+}
+
+struct Ended {
+  int status;  // -1 when a signal ended the program
+  int signal;  // that signal, else 0
+  std::string error_output;
+};
+
+Ended Finish(const Started& started) {
+  if (started.pid < 0) return {-1, 0, "not started"};
+  const std::string error_output = ReadAll(started.error_output);
+  close(started.error_output);
+  int status = -1;
+  waitpid(started.pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0,
+          error_output};
 }
 
 // Each entry of `dir` with what it holds: a file's bytes, a link's target, or "directory".
@@ -414,9 +525,9 @@ TEST(LastTest, ReadErrorKeepsTheSumsAlreadyProduced) {
   const timeval timeout = {0, 10000};           // then read() fails with EAGAIN
   ASSERT_EQ(setsockopt(ends[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0);
   const int out = MemoryFile("");
-  std::vector<char> read_buffer(last::kReadBufferSize), write_buffer(last::kWriteBufferSize);
+  std::vector<char> read_buffer(last::kReadBufferSize);
   last::Reader reader(ends[0], read_buffer);
-  const last::Outcome outcome = last::Run(reader, out, write_buffer);
+  const last::Outcome outcome = RunInBatches(reader, out, last::kBatchLines);
   EXPECT_EQ(outcome.read_error, EAGAIN);
   EXPECT_EQ(outcome.write_error, 0);
   EXPECT_EQ(ReadAll(out), "0\n1\n3\n");
@@ -446,7 +557,7 @@ TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
     const std::string start = Expected(many).substr(0, size);
     return start.substr(0, start.rfind('\n') + 1);
   };
-  static_assert(last::kWriteBufferSize < 1500000);
+  static_assert(last::TextCapacity(last::kBatchLines) < 1500000);
   struct Case {
     std::string input;
     rlim_t limit;
@@ -454,7 +565,7 @@ TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
   };
   const Case cases[] = {
       {many, 100000, whole_lines(100000)},    // in the first buffer
-      {many, 1500000, whole_lines(1500000)},  // after a buffer was written whole
+      {many, 1500000, whole_lines(1500000)},  // after a batch was written whole
       {"1 2 3", 5, "0\n1\n"},                 // in the total's line
       {"1 2 3", 6, "0\n1\n3\n"},              // before the total
       {"1 2 3", 7, "0\n1\n3\n6"},             // all of it fits
@@ -470,6 +581,243 @@ TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
     EXPECT_TRUE(ReadFile(dir / "tobrex.out") == c.output) << c.limit;
     EXPECT_TRUE(ReadFile(dir / "tobrex.in") == c.input) << c.limit;
   }
+}
+
+// A stop signal at a random moment of a large run ends the program by that signal, silently,
+// with the output cut back to whole lines of the complete one (or complete, when the signal
+// came once all was written). A caller's choice to ignore the signal (nohup's) stands.
+TEST(LastTest, StopSignalsLeaveWholeLines) {
+  std::mt19937_64 random(11);
+  std::string input;
+  while (input.size() < 4000000) {
+    input += std::to_string(static_cast<std::int64_t>(random()) >> random() % 64);
+    input += random() % 8 == 0 ? '\n' : ' ';
+  }
+  const std::string expected = Expected(input);
+  ScratchDir dir;
+  WriteFile(dir / "tobrex.in", input);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunProgram(LAST_PROGRAM, dir.path()).status, 0);
+  const std::chrono::duration<double> run_time = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(ReadFile(dir / "tobrex.out") == expected);
+
+  struct Case {
+    int signal;
+    bool ignored;
+  };
+  const Case cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+  int stopped = 0;
+  for (const Case& c : cases) {
+    for (int round = 0; round < 4; ++round) {
+      const std::string label = std::string(strsignal(c.signal)) + (c.ignored ? ", ignored" : "");
+      fs::remove(dir / "tobrex.out");
+      // Set here rather than in the child, so that it holds before the signal can come.
+      signal(c.signal, c.ignored ? SIG_IGN : SIG_DFL);
+      const Started started = Start(LAST_PROGRAM, dir.path(), [] {});
+      signal(c.signal, SIG_DFL);
+      // A moment in the first half of a whole run, whose start and end take much of its time.
+      std::this_thread::sleep_for(run_time * std::uniform_real_distribution(0.0, 0.5)(random));
+      kill(started.pid, c.signal);
+      const Ended run = Finish(started);
+      const std::string output = ReadFile(dir / "tobrex.out");
+      EXPECT_EQ(run.error_output, "") << label;
+      EXPECT_TRUE(expected.starts_with(output)) << label << ", " << output.size();
+      if (run.status == 0) {  // the signal came after the end, or was ignored
+        EXPECT_TRUE(output == expected) << label;
+        continue;
+      }
+      EXPECT_FALSE(c.ignored) << label;
+      EXPECT_EQ(run.signal, c.signal) << label;
+      if (output == expected) continue;  // the signal came once all was written
+      ++stopped;
+      EXPECT_TRUE(output.empty() || output.back() == '\n') << label << ", " << output.size();
+    }
+  }
+  EXPECT_GE(stopped, 6) << "most signals should come before the end of the run";
+}
+
+// The state letter of a process in /proc: S while it waits in a system call, Z once it has ended.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text(std::istreambuf_iterator<char>(stat), {});
+  const std::size_t name_end = text.rfind(')');
+  return name_end == text.npos || name_end + 2 >= text.size() ? '?' : text[name_end + 2];
+}
+
+// A stop while a read() waits on a pipe: before any input came, every file is as it was; after
+// some, the sums that were still in the buffer never reach the output.
+TEST(LastTest, StopSignalEndsAReadWaitingOnAPipe) {
+  struct Case {
+    std::string sent;
+    std::string output;
+  };
+  const Case cases[] = {{"", "0\n7\n9"}, {std::string(200, '0') + "1 2 3 ", ""}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir / "tobrex.in").c_str(), 0600), 0);
+    WriteFile(dir / "tobrex.out", "0\n7\n9");
+    const Started started = Start(LAST_PROGRAM, dir.path(), [] { signal(SIGTERM, SIG_DFL); });
+    ASSERT_GT(started.pid, 0);
+    const int pipe_in = open((dir / "tobrex.in").c_str(), O_WRONLY);  // waits for the reader
+    ASSERT_GE(pipe_in, 0);
+    ASSERT_EQ(write(pipe_in, c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
+    // Waits until the program waits for more input, with the output emptied if it was to be.
+    for (int i = 0; i < 1000; ++i) {
+      if (ProcessState(started.pid) == 'S' &&
+          ReadFile(dir / "tobrex.out").size() == c.output.size())
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(started.pid, SIGTERM);
+    // Should the read go on waiting, the end of the input ends it after a while.
+    for (int i = 0; i < 1000 && ProcessState(started.pid) != 'Z'; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ProcessState(started.pid), 'Z')
+        << "still waiting, " << c.sent.size() << " bytes sent";
+    close(pipe_in);
+    const Ended run = Finish(started);
+    EXPECT_EQ(run.signal, SIGTERM) << c.sent.size() << " bytes sent";
+    EXPECT_EQ(run.error_output, "") << c.sent.size() << " bytes sent";
+    EXPECT_EQ(ReadFile(dir / "tobrex.out"), c.output) << c.sent.size() << " bytes sent";
+  }
+}
+
+// An output pipe whose reader has gone ends the program silently by SIGPIPE, as any filter.
+TEST(LastTest, OutputPipeWithoutAReaderEndsItBySigpipe) {
+  ScratchDir dir;
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "1 ";  // more output than a pipe holds
+  WriteFile(dir / "tobrex.in", many);
+  ASSERT_EQ(mkfifo((dir / "tobrex.out").c_str(), 0600), 0);
+  const Started started = Start(LAST_PROGRAM, dir.path(), [] { signal(SIGPIPE, SIG_DFL); });
+  ASSERT_GT(started.pid, 0);
+  const int reader = open((dir / "tobrex.out").c_str(), O_RDONLY);
+  char first;
+  EXPECT_EQ(read(reader, &first, 1), 1);
+  close(reader);
+  const Ended run = Finish(started);
+  EXPECT_EQ(run.signal, SIGPIPE);
+  EXPECT_EQ(run.error_output, "");
+}
+
+// A stop while a write() waits on an output pipe that is never read: the signal reaches the
+// thread that writes, wherever it is delivered.
+TEST(LastTest, StopSignalEndsAWriteWaitingOnAPipe) {
+  ScratchDir dir;
+  std::string many;
+  for (int i = 0; i < 200000; ++i) many += "1 ";  // more output than a pipe holds
+  WriteFile(dir / "tobrex.in", many);
+  ASSERT_EQ(mkfifo((dir / "tobrex.out").c_str(), 0600), 0);
+  const int reader = open((dir / "tobrex.out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const Started started = Start(LAST_PROGRAM, dir.path(), [] { signal(SIGTERM, SIG_DFL); });
+  ASSERT_GT(started.pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // until the pipe is full
+  kill(started.pid, SIGTERM);
+  for (int i = 0; i < 1000 && ProcessState(started.pid) != 'Z'; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(ProcessState(started.pid), 'Z') << "still waiting to write";
+  close(reader);  // should it still wait, this ends the write
+  const Ended run = Finish(started);
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_EQ(run.error_output, "");
+}
+
+// Without a thread to be had (a user at the limit of its processes), the run does all the work
+// on its one thread.
+TEST(LastTest, NoThreadsToBeHadStillGiveTheWholeOutput) {
+  if (geteuid() != 0) GTEST_SKIP() << "takes root, to run the program as another user";
+  if (UNDER_EMULATOR) GTEST_SKIP() << "the emulator needs threads of its own";
+  ScratchDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += std::to_string(i * 7919 % 100003 - 50000) + ' ';
+  WriteFile(dir / "tobrex.in", input);
+  // LeakSanitizer, in the sanitizer build, would want a thread of its own at the end.
+  const char* const sanitizer_options = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check =
+      std::string(sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0";
+  const ProgramRun run = ::RunProgram(LAST_PROGRAM, {}, dir.path(), [&] {
+    setenv("ASAN_OPTIONS", no_leak_check.c_str(), 1);
+    const rlimit one = {1, 1};
+    if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0) {
+      _exit(126);
+    }
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_TRUE(ReadFile(dir / "tobrex.out") == Expected(input));
+}
+
+// A loop device over an image file in `dir`, detached at the end; empty() when the machine does
+// not allow one (it takes root).
+class LoopDevice {
+ public:
+  LoopDevice(const fs::path& image, std::string_view content) {
+    WriteFile(image, content);
+    const std::string command = "losetup --find --show " + image.string() + " 2>/dev/null";
+    FILE* losetup = popen(command.c_str(), "r");
+    if (losetup == nullptr) return;
+    char line[256];
+    if (std::fgets(line, sizeof line, losetup) != nullptr) path_ = line;
+    pclose(losetup);
+    while (!path_.empty() && path_.back() == '\n') path_.pop_back();
+  }
+  ~LoopDevice() {
+    if (!empty() && std::system(("losetup --detach " + path_).c_str()) != 0) {
+      ADD_FAILURE() << "cannot detach " << path_;
+    }
+  }
+  bool empty() const { return path_.empty(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadStart(const std::string& device, std::size_t size) {
+  std::string text(size, '\0');
+  const int fd = open(device.c_str(), O_RDONLY);
+  text.resize(fd < 0 ? 0 : std::max<ssize_t>(pread(fd, text.data(), size, 0), 0));
+  if (fd >= 0) close(fd);
+  return text;
+}
+
+// One block device at both ends, by its own node or another of the same device, would have its
+// input overwritten with the sums; two devices are another input and output.
+TEST(LastTest, OneBlockDeviceAtBothEndsIsRefused) {
+  ScratchDir dir;
+  const std::string image = "1 2 3\n" + std::string(65536 - 6, '\0');
+  LoopDevice input(dir / "input.img", image);
+  LoopDevice other(dir / "other.img", std::string(65536, '\0'));
+  if (input.empty() || other.empty()) GTEST_SKIP() << "no loop device here (losetup takes root)";
+  struct stat device;
+  ASSERT_EQ(stat(input.path().c_str(), &device), 0);
+  if (mknod((dir / "alias").c_str(), S_IFBLK | 0600, device.st_rdev) != 0) {
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  }
+  struct Case {
+    std::string output;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {input.path(), 1, "last: tobrex.out is the same file as tobrex.in\n"},
+      {(dir / "alias").string(), 1, "last: tobrex.out is the same file as tobrex.in\n"},
+      {other.path(), 0, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir run_dir;
+    fs::create_symlink(input.path(), run_dir / "tobrex.in");
+    fs::create_symlink(c.output, run_dir / "tobrex.out");
+    const Finished run = RunProgram(LAST_PROGRAM, run_dir.path());
+    EXPECT_EQ(run.status, c.status) << c.output;
+    EXPECT_EQ(run.error_output, c.message) << c.output;
+    EXPECT_TRUE(ReadStart(input.path(), image.size()) == image) << c.output;
+  }
+  EXPECT_EQ(ReadStart(other.path(), 8), "0\n1\n3\n6\0"s);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The trusted reference for `last`: the plain formatted-stream loop, with the sum kept unsigned
-// so that its wrapping is defined.
+// The plain formatted-stream loop that `last` does faster, with the sum kept unsigned so that its
+// wrapping is defined: the trusted reference of its tests and the tuned peer of its benchmark.
 #include <istream>
 #include <ostream>
 
