@@ -55,15 +55,18 @@ class PictureWidget : public Fl_Widget {
 };
 
 // Asks the window manager to place the window's outer frame, not its client area, at the
-// window's position, as Windows places a window.
-void AskNorthWestGravity(Window xid) {
-  XSizeHints* hints = XAllocSizeHints();
-  long supplied = 0;
-  XGetWMNormalHints(fl_display, xid, hints, &supplied);
-  hints->flags |= PWinGravity;
-  hints->win_gravity = NorthWestGravity;
-  XSetWMNormalHints(fl_display, xid, hints);
-  XFree(hints);
+// window's position, as Windows places a window. FLTK has just asked to map the window with its
+// own hints (the client area's place); these replace them whole, with no round trip, so that
+// they reach the server with the map request, before a window manager can read the first ones.
+void AskNorthWestGravity(Fl_Window& window) {
+  XSizeHints hints{};
+  hints.flags = USPosition | PMinSize | PWinGravity;
+  hints.x = window.x();
+  hints.y = window.y();
+  hints.min_width = 1;  // as size_range(1, 1) asks
+  hints.min_height = 1;
+  hints.win_gravity = NorthWestGravity;
+  XSetWMNormalHints(fl_display, fl_xid(&window), &hints);
 }
 
 // A form's window: a key that types a character raises the form's key-press event, and the
@@ -85,9 +88,8 @@ class KeyWindow : public Fl_Window {
       if (key && form_.OnKeyPress) form_.OnKeyPress(&form_, *key);
       return 1;
     }
-    // Asked as soon as the X window exists, the window manager mostly places the frame right
-    // at once; PlaceFrameAt moves it there when it was too late.
-    if (event == FL_SHOW && shown()) AskNorthWestGravity(fl_xid(this));
+    // FLTK raises this right after its map request, the first moment the X window exists.
+    if (event == FL_SHOW && shown()) AskNorthWestGravity(*this);
     return Fl_Window::handle(event);
   }
 
@@ -153,14 +155,6 @@ void AppendUtf8(std::string& text, wchar_t character) {
   }
 }
 
-// Asks for the window's outer frame at (left, top), as on Windows, once FLTK has shown it with
-// its client area there (FLTK's static gravity). The move places it again under a window
-// manager that placed it already; without one it changes nothing.
-void PlaceFrameAt(Fl_Window& window, int left, int top) {
-  AskNorthWestGravity(fl_xid(&window));
-  XMoveWindow(fl_display, fl_xid(&window), left, top);
-}
-
 // Puts the shown error box in the middle of the screen, as a box with no visible owner is.
 void CentreOnScreen(void* box) {
   auto* window = static_cast<Fl_Window*>(box);
@@ -202,7 +196,6 @@ class FltkFormWindow : public forms_backend::FormWindow {
     window_->size_range(1, 1);
     window_->end();
     window_->show();
-    PlaceFrameAt(*window_, form_.Left, form_.Top);
     while (window_->shown()) Fl::wait();
   }
 
