@@ -13,7 +13,7 @@ fuzz_seconds=${FUZZ_SECONDS:-30}
 jobs=$(nproc)
 x86_64=false
 [ "$(dpkg --print-architecture)" = amd64 ] && x86_64=true
-step() { printf '\n== %s\n' "$*"; }
+step() { printf '\n== %s (at %ds)\n' "$*" "$SECONDS"; }
 
 step "Format and lint"
 tools/lint.sh
@@ -55,25 +55,39 @@ cmake --preset sanitize -DNEVRIK_WERROR=ON
 cmake --build --preset sanitize
 ctest --preset sanitize -j "$jobs"
 
-step "Fuzz targets, ${fuzz_seconds}s each"
+step "Fuzz targets, ${fuzz_seconds}s each, side by side"
 cmake --preset fuzz -DNEVRIK_WERROR=ON
-cmake --build --preset fuzz
-# Each line: a target's executable, a tab, the folder of its seeds and saved findings.
-while IFS=$'\t' read -r target inputs <&3; do
-  name=$(basename "$target")
+# Each line: a target's executable, a tab, the folder of its seeds and saved findings. Only the
+# targets are built: the tests in this build would never run.
+paths=() folders=()
+while IFS=$'\t' read -r target inputs; do
+  paths+=("$target") folders+=("$inputs")
+done <build/fuzz/fuzz_targets
+targets=("${paths[@]##*/}")
+cmake --build --preset fuzz --target "${targets[@]}"
+runs=()
+for i in "${!paths[@]}"; do
   # New inputs go to the build's corpus; the repository's seeds and saved findings start it.
-  corpus=build/fuzz/corpus/$name
+  corpus=build/fuzz/corpus/${targets[i]}
   mkdir -p "$corpus"
-  log=build/fuzz/$name.log
-  echo "-- $name"
-  if ! "$target" -max_total_time="$fuzz_seconds" -artifact_prefix=build/fuzz/ "$corpus" \
-       "$inputs/corpus" "$inputs/findings" >"$log" 2>&1; then
+  "${paths[i]}" -max_total_time="$fuzz_seconds" -artifact_prefix="build/fuzz/${targets[i]}-" \
+    "$corpus" "${folders[i]}/corpus" "${folders[i]}/findings" \
+    >"build/fuzz/${targets[i]}.log" 2>&1 &
+  runs+=($!)
+done
+failed=false
+for i in "${!runs[@]}"; do
+  log=build/fuzz/${targets[i]}.log
+  echo "-- ${targets[i]}"
+  if wait "${runs[i]}"; then
+    tail -n 1 "$log"
+  else
     cat "$log"
-    echo "$name found a failure; the input is saved beside the log above. Once it is fixed, keep" \
-         "the input in $inputs/findings so that the replay test runs it." >&2
-    exit 1
+    echo "${targets[i]} found a failure; the input is saved beside the log above. Once it is" \
+         "fixed, keep the input in ${folders[i]}/findings so that the replay test runs it." >&2
+    failed=true
   fi
-  tail -n 1 "$log"
-done 3<build/fuzz/fuzz_targets
+done
+if $failed; then exit 1; fi
 
 step "All tests passed"
