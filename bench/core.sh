@@ -26,12 +26,21 @@ plot="set terminal png size 500,500; set output '$work/plot.png'; unset key; set
 plot+=" plot '$work/segments.dat' with lines lc rgb 'blue',"
 plot+=" '$work/points.dat' with points pt 7 ps 0.3 lc rgb 'red'"
 
-now() { date +%s%N; }
+# Runs a command and adds its wall time in microseconds to the named array, by the shell's own
+# clock: no process is started around it.
+timed() {
+  local -n times=$1
+  shift
+  local start=$EPOCHREALTIME
+  "$@"
+  local end=$EPOCHREALTIME
+  times+=($((${end/./} - ${start/./})))
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 draw_times=() gnuplot_times=()
 for ((round = 0; round < rounds; round++)); do
-  start=$(now); "$build/bench/core_draw" "$work/scene.in"; draw_times+=($(( $(now) - start )))
-  start=$(now); gnuplot -e "$plot"; gnuplot_times+=($(( $(now) - start )))
+  timed draw_times "$build/bench/core_draw" "$work/scene.in"
+  timed gnuplot_times gnuplot -e "$plot"
 done
 draw=$(printf '%s\n' "${draw_times[@]}" | median)
 gnuplot=$(printf '%s\n' "${gnuplot_times[@]}" | median)
@@ -39,7 +48,7 @@ gnuplot=$(printf '%s\n' "${gnuplot_times[@]}" | median)
 echo "scene: $(wc -c <"$work/scene.in") bytes; nproc $(nproc); $rounds rounds, medians"
 awk -v d="$draw" -v g="$gnuplot" 'BEGIN {
   printf "whole process: core_draw %.1f ms, gnuplot %.1f ms: gnuplot / core_draw = %.1f\n",
-         d / 1e6, g / 1e6, g / d }'
+         d / 1e3, g / 1e3, g / d }'
 "$build/bench/core_load" "$work/scene.in" "$((rounds * 4))"
 
 # --- nevrikplot-render ---
@@ -48,13 +57,12 @@ awk -v d="$draw" -v g="$gnuplot" 'BEGIN {
 cmake --build "$build" --target nevrikplot-render >/dev/null
 render_times=() plot_times=()
 for ((round = 0; round < rounds; round++)); do
-  start=$(now); "$build/render/nevrikplot-render" "$work/scene.in" "$work/render.png"
-  render_times+=($(( $(now) - start )))
-  start=$(now); gnuplot -e "$plot"; plot_times+=($(( $(now) - start )))
+  timed render_times "$build/render/nevrikplot-render" "$work/scene.in" "$work/render.png"
+  timed plot_times gnuplot -e "$plot"
 done
 render=$(printf '%s\n' "${render_times[@]}" | median)
 plot_time=$(printf '%s\n' "${plot_times[@]}" | median)
 awk -v r="$render" -v g="$plot_time" -v rs="$(wc -c <"$work/render.png")" \
     -v gs="$(wc -c <"$work/plot.png")" 'BEGIN {
-  printf "whole process to PNG: nevrikplot-render %.1f ms (%d bytes), gnuplot %.1f ms (%d bytes):", r / 1e6, rs, g / 1e6, gs
+  printf "whole process to PNG: nevrikplot-render %.1f ms (%d bytes), gnuplot %.1f ms (%d bytes):", r / 1e3, rs, g / 1e3, gs
   printf " gnuplot / nevrikplot-render = %.1f\n", g / r }'
