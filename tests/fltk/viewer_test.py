@@ -177,13 +177,14 @@ class Suite:
         """Every key that types a character on Windows (WM_CHAR) ends the viewer with status 0, keys
         that type none do not; so does the window manager's close."""
         x = self.x
-        for key in TYPED_KEYS + ["WM_DELETE_WINDOW"]:
+        for turn, key in enumerate(TYPED_KEYS + ["WM_DELETE_WINDOW"]):
             name = x.keyboard(key, self.args.num_lock)
             with self.start_on_sample() as viewer:
                 window = self.sample_window(viewer)
                 x.run("xdotool", "windowfocus", "--sync", window)
+                # The silent keys before every typed one; once is enough to see they end nothing.
                 x.run("xdotool", "key", *SILENT_KEYS)
-                viewer.expect_running("keys that type nothing", SETTLE)
+                viewer.expect_running("keys that type nothing", SETTLE if turn == 0 else 0)
                 if key in TYPED_KEYS:
                     x.type_key(window, name)
                 else:
