@@ -36,6 +36,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
+// `text` `count` times over.
+std::string Repeated(std::string_view text, int count) {
+  std::string repeated;
+  repeated.reserve(text.size() * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
 std::string Expected(std::string_view input) {
   std::istringstream in{std::string(input)};
   std::ostringstream out;
@@ -550,8 +558,7 @@ TEST(LastTest, FullDiskIsReported) {
 // A write that fails part way leaves the whole lines before it: the output ends with a line
 // break, which a complete one never does.
 TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
-  std::string many;
-  for (int i = 0; i < 300000; ++i) many += "1234567 ";
+  const std::string many = Repeated("1234567 ", 300000);
   // The whole lines of the output's first `size` bytes.
   const auto whole_lines = [&many](std::size_t size) {
     const std::string start = Expected(many).substr(0, size);
@@ -644,6 +651,14 @@ char ProcessState(pid_t pid) {
   return name_end == text.npos || name_end + 2 >= text.size() ? '?' : text[name_end + 2];
 }
 
+// Waits up to five seconds for the process to end (a zombie, not yet reaped); whether it did.
+bool EndsSoon(pid_t pid) {
+  for (int i = 0; i < 1000 && ProcessState(pid) != 'Z'; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return ProcessState(pid) == 'Z';
+}
+
 // A stop while a read() waits on a pipe: before any input came, every file is as it was; after
 // some, the sums that were still in the buffer never reach the output.
 TEST(LastTest, StopSignalEndsAReadWaitingOnAPipe) {
@@ -670,11 +685,7 @@ TEST(LastTest, StopSignalEndsAReadWaitingOnAPipe) {
     }
     kill(started.pid, SIGTERM);
     // Should the read go on waiting, the end of the input ends it after a while.
-    for (int i = 0; i < 1000 && ProcessState(started.pid) != 'Z'; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(ProcessState(started.pid), 'Z')
-        << "still waiting, " << c.sent.size() << " bytes sent";
+    EXPECT_TRUE(EndsSoon(started.pid)) << "still waiting, " << c.sent.size() << " bytes sent";
     close(pipe_in);
     const Ended run = Finish(started);
     EXPECT_EQ(run.signal, SIGTERM) << c.sent.size() << " bytes sent";
@@ -686,9 +697,7 @@ TEST(LastTest, StopSignalEndsAReadWaitingOnAPipe) {
 // An output pipe whose reader has gone ends the program silently by SIGPIPE, as any filter.
 TEST(LastTest, OutputPipeWithoutAReaderEndsItBySigpipe) {
   ScratchDir dir;
-  std::string many;
-  for (int i = 0; i < 100000; ++i) many += "1 ";  // more output than a pipe holds
-  WriteFile(dir / "tobrex.in", many);
+  WriteFile(dir / "tobrex.in", Repeated("1 ", 100000));  // more output than a pipe holds
   ASSERT_EQ(mkfifo((dir / "tobrex.out").c_str(), 0600), 0);
   const Started started = Start(LAST_PROGRAM, dir.path(), [] { signal(SIGPIPE, SIG_DFL); });
   ASSERT_GT(started.pid, 0);
@@ -705,9 +714,7 @@ TEST(LastTest, OutputPipeWithoutAReaderEndsItBySigpipe) {
 // thread that writes, wherever it is delivered.
 TEST(LastTest, StopSignalEndsAWriteWaitingOnAPipe) {
   ScratchDir dir;
-  std::string many;
-  for (int i = 0; i < 200000; ++i) many += "1 ";  // more output than a pipe holds
-  WriteFile(dir / "tobrex.in", many);
+  WriteFile(dir / "tobrex.in", Repeated("1 ", 200000));  // more output than a pipe holds
   ASSERT_EQ(mkfifo((dir / "tobrex.out").c_str(), 0600), 0);
   const int reader = open((dir / "tobrex.out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
@@ -715,10 +722,7 @@ TEST(LastTest, StopSignalEndsAWriteWaitingOnAPipe) {
   ASSERT_GT(started.pid, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // until the pipe is full
   kill(started.pid, SIGTERM);
-  for (int i = 0; i < 1000 && ProcessState(started.pid) != 'Z'; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(ProcessState(started.pid), 'Z') << "still waiting to write";
+  EXPECT_TRUE(EndsSoon(started.pid)) << "still waiting to write";
   close(reader);  // should it still wait, this ends the write
   const Ended run = Finish(started);
   EXPECT_EQ(run.signal, SIGTERM);
