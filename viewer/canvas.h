@@ -93,7 +93,6 @@ class RasterCanvas final : public Canvas {
   // soon mostly one colour. Boxes are inclusive and on those rows of the picture.
   class SettledTiles {
    public:
-    static constexpr int kSide = 8;
     SettledTiles(int width, int top, int bottom);
     // Whether every pixel of the box is known to be `color`. Asking about another colour than
     // the last one forgets every tile.
@@ -107,6 +106,7 @@ class RasterCanvas final : public Canvas {
     int Bottom() const { return bottom_; }
 
    private:
+    static constexpr int kSide = 8;
     void Settle(const std::vector<TColor>& pixels);
     int width_;
     int top_;
