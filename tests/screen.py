@@ -339,13 +339,19 @@ def test_desktop(x, start, title, frame_at=None):
         with start(failing=True) as viewer:
             x.wait_window(title, viewer)
             wm.wait_entry(title, False, "while the error box is up")
-            # The box is the largest window of that name (Wine's application window has it too);
-            # its client area's middle, which its caption moves down a little.
-            left, top, box_width, box_height = max(
-                (wm.client(window) for window in x.windows(title)), key=lambda g: g[2] * g[3])
-            middle = (left + box_width // 2, top + box_height // 2)
-            if abs(middle[0] - width // 2) > 2 or not -2 <= middle[1] - height // 2 <= 16:
-                raise Failure(f"the error box's middle {middle} is not the screen's")
+
+            def box_off_middle():
+                # The box is the largest window of that name (Wine's application window has it
+                # too, and may be mapped first); its client area's middle, which its caption
+                # moves down a little.
+                left, top, box_width, box_height = max(
+                    (wm.client(window) for window in x.windows(title)), key=lambda g: g[2] * g[3])
+                middle = (left + box_width // 2, top + box_height // 2)
+                if abs(middle[0] - width // 2) > 2 or not -2 <= middle[1] - height // 2 <= 16:
+                    return f"its middle is {middle}"
+                return None
+
+            wait_until("the error box in the middle of the screen", box_off_middle, x.timeout)
             x.run("xdotool", "key", "Return")
             x.wait_window("Form1", viewer)
             wm.wait_entry(title, False, "while Form1 is up after the error box")

@@ -49,6 +49,26 @@ class WineSession(Display):
         return self
 
     def __exit__(self, *exc):
+        self.end()
+
+    def boot(self):
+        """Starts the prefix's server for the whole group and boots the session with one of
+        Wine's own programs. A server that ends with each program can still be shutting down as
+        the next one connects, and the first program of a session also boots it: both are Wine's
+        start, not ours, so the boot is tried up to three times and our programs only once."""
+        for _ in range(3):
+            self.run("wineserver", "-p")
+            code, output, errors = outcome("wine", "cmd", "/c", "exit", timeout=TIMEOUT,
+                                           env=self.env, cwd=self.workdir)
+            if code == 0:
+                return
+            print(f"Wine's session did not start ({code}: {output.strip()} {errors.strip()})",
+                  file=sys.stderr)
+            self.end()
+        raise Failure("Wine's session did not start in three attempts")
+
+    def end(self):
+        """Ends the prefix's server and every program in it."""
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
 
@@ -89,6 +109,8 @@ class Suite:
         self.manifest_probe = os.path.join(programs, "manifest_probe.exe")
 
     def __enter__(self):
+        if self.args.group != "prefix":  # that group makes the prefix the server runs in
+            self.session.boot()
         return self
 
     def __exit__(self, *exc):
