@@ -57,6 +57,7 @@ class WineSession(Display):
         the next one connects, and the first program of a session also boots it: both are Wine's
         start, not ours, so the boot is tried up to three times and our programs only once."""
         for _ in range(3):
+            self.end()  # whatever an earlier group or attempt left running
             self.run("wineserver", "-p")
             code, output, errors = outcome("wine", "cmd", "/c", "exit", timeout=TIMEOUT,
                                            env=self.env, cwd=self.workdir)
@@ -64,7 +65,6 @@ class WineSession(Display):
                 return
             print(f"Wine's session did not start ({code}: {output.strip()} {errors.strip()})",
                   file=sys.stderr)
-            self.end()
         raise Failure("Wine's session did not start in three attempts")
 
     def end(self):
