@@ -234,18 +234,16 @@ void RasterCanvas::WalkLine(const Line& line, TColor color, SettledTiles& band) 
         std::min(line.y0, line.y1) >= band.Top() && std::max(line.y0, line.y1) < band.Bottom();
     if (!whole) {
       if (x_major) {
-        // The steps whose minor offset lies from `low` to `high` - 1: the first step at an offset
-        // of at least `low`, up to the first at `high` or more.
-        const int64_t low = minor.step >= 0 ? rows.low - rows.start : rows.start - (rows.high - 1);
-        const int64_t high = minor.step >= 0 ? rows.high - rows.start : rows.start - rows.low + 1;
+        // The steps whose minor offset lands on the band's rows: the first step at an offset of
+        // at least the first such offset, up to the first past the last.
         const auto first_at = [&](int64_t offset) -> uint64_t {
           if (offset <= 0) return 0;
           if (slope == 0) return steps.major;
           const uint64_t target = static_cast<uint64_t>(offset) << 32;
           return std::min(steps.major, (target - start_offset + slope - 1) / slope);
         };
-        first = first_at(low);
-        end = first_at(high);
+        first = first_at(minor.FirstStepInside());
+        end = first_at(minor.LastStepInside() + 1);
       } else {
         first = static_cast<uint64_t>(std::max<int64_t>(0, major.FirstStepInside()));
         end = static_cast<uint64_t>(
