@@ -1,6 +1,7 @@
 #include "layout.h"
 
 #include <bit>
+#include <compare>
 #include <cstdint>
 #include <optional>
 
@@ -18,8 +19,18 @@ struct Extended {
 };
 
 // Whether to round up a value whose kept bits end in an odd (`odd`) or even bit, and whose
-// dropped bits compare to half a unit as `dropped` (negative below, 0 at, positive above).
-bool RoundsUp(int dropped, bool odd) { return dropped > 0 || (dropped == 0 && odd); }
+// dropped bits compare to half a unit of the last kept one as `dropped`.
+bool RoundsUp(std::strong_ordering dropped, bool odd) {
+  return dropped > 0 || (dropped == 0 && odd);
+}
+
+// `kept` rounded to nearest, halves to even, by its dropped bits, which compare to half a unit of
+// its last bit as `dropped`; a carry out of the top bit raises the exponent.
+Extended Round(Extended kept, std::strong_ordering dropped) {
+  if (!RoundsUp(dropped, kept.significand & 1)) return kept;
+  if (++kept.significand == 0) return {uint64_t{1} << 63, kept.exponent + 1};
+  return kept;
+}
 
 // numerator / denominator, both positive and below 2^40.
 Extended Quotient(uint64_t numerator, uint64_t denominator) {
@@ -45,33 +56,24 @@ Extended Quotient(uint64_t numerator, uint64_t denominator) {
     }
     numerator <<= 1;  // twice the remainder
   }
-  const int dropped = numerator < denominator ? -1 : numerator > denominator ? 1 : 0;
-  exponent -= 63;
-  if (RoundsUp(dropped, significand & 1) && ++significand == 0) {
-    significand = uint64_t{1} << 63;
-    ++exponent;
-  }
-  return {significand, exponent};
+  return Round({significand, exponent - 63}, numerator <=> denominator);
 }
 
 // factor * value to 64 significant bits, then to an integer, each rounded to nearest with halves
 // to even. `value` is positive.
 uint64_t RoundedProduct(Extended factor, uint64_t value) {
   const Wide product = Multiply(factor.significand, value);
+  uint64_t significand = product.low;  // exact while the product fits in 64 bits
   int exponent = factor.exponent;
-  // The product's top 64 bits, and how its other bits compare to half a unit of the last kept.
-  uint64_t significand = product.low;
   if (product.high != 0) {
+    // The product's top 64 bits, rounded by the bits below them.
     const int shift = static_cast<int>(std::bit_width(product.high));  // 1 to 64
-    significand =
+    const uint64_t top =
         shift == 64 ? product.high : (product.high << (64 - shift)) | (product.low >> shift);
     const uint64_t rest = shift == 64 ? product.low : product.low << (64 - shift);
-    const int dropped = rest < uint64_t{1} << 63 ? -1 : rest > uint64_t{1} << 63 ? 1 : 0;
-    exponent += shift;
-    if (RoundsUp(dropped, significand & 1) && ++significand == 0) {
-      significand = uint64_t{1} << 63;
-      ++exponent;
-    }
+    const Extended rounded = Round({top, exponent + shift}, rest <=> (uint64_t{1} << 63));
+    significand = rounded.significand;
+    exponent = rounded.exponent;
   }
   if (exponent >= 0) return significand << exponent;
   if (exponent < -64) return 0;                                 // below a half
@@ -80,7 +82,7 @@ uint64_t RoundedProduct(Extended factor, uint64_t value) {
   const uint64_t integer = significand >> shift;
   const uint64_t rest = significand & ((uint64_t{1} << shift) - 1);
   const uint64_t half = uint64_t{1} << (shift - 1);
-  return integer + RoundsUp(rest < half ? -1 : rest > half ? 1 : 0, integer & 1);
+  return integer + RoundsUp(rest <=> half, integer & 1);
 }
 
 // One axis's map from coordinates to pixels.
