@@ -3,8 +3,6 @@
 // the plain formatted-stream loop. Every input runs without threads; the first and one in sixteen
 // after it run with them too (they are slow to start), so that a saved finding replays both ways.
 #define LAST_NO_MAIN
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -12,10 +10,9 @@
 
 #include "last.cc"
 #include "plain_loop.h"
+#include "test_kit.h"
 
 namespace {
-
-int MemoryFile() { return memfd_create("fuzz_last", 0); }
 
 // The output of `input` through `last`; aborts on any failure.
 std::string Filter(const std::string& input, std::size_t read_size, std::size_t batch_lines,
@@ -23,13 +20,9 @@ std::string Filter(const std::string& input, std::size_t read_size, std::size_t 
   std::vector<char> read_buffer(read_size);
   std::vector<long long> lines(last::kFormatters * 2 * batch_lines);
   std::vector<char> texts(last::kFormatters * last::TextCapacity(batch_lines));
-  const int in = MemoryFile();
-  const int out = MemoryFile();
-  if (in < 0 || out < 0 ||
-      write(in, input.data(), input.size()) != static_cast<ssize_t>(input.size()) ||
-      lseek(in, 0, SEEK_SET) != 0) {
-    std::abort();
-  }
+  const int in = MemoryFile(input);
+  const int out = MemoryFile("");
+  if (in < 0 || out < 0) std::abort();
   last::Reader reader(in, read_buffer);
   const last::Outcome outcome = last::Run(reader, out, lines, texts, threads);
   if (outcome.read_error != 0 || outcome.write_error != 0) std::abort();
