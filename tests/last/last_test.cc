@@ -286,17 +286,12 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-struct Finished {
-  int status;
-  std::string error_output;
-};
-
-// Runs `program` in `dir` with its standard error captured. `limit_file_size` caps what it may
-// write, the signal for crossing the cap left to kill it, as a shell's `ulimit -f` does; the
-// descriptors in `closed` are closed before it starts (a closed 2 loses its error output).
-Finished RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_size = 0,
-                    const std::vector<int>& closed = {}) {
-  const ProgramRun run = ::RunProgram(program, {}, dir, [&] {
+// Runs `program` in `dir` with no arguments. `limit_file_size` caps what it may write, the
+// signal for crossing the cap left to kill it, as a shell's `ulimit -f` does; the descriptors in
+// `closed` are closed before it starts (a closed 2 loses its error output).
+ProgramRun RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_size = 0,
+                      const std::vector<int>& closed = {}) {
+  return ::RunProgram(program, {}, dir, [&] {
     if (limit_file_size != 0) {
       signal(SIGXFSZ, SIG_DFL);
       const rlimit limit = {limit_file_size, limit_file_size};
@@ -304,7 +299,6 @@ Finished RunProgram(const char* program, const fs::path& dir, rlim_t limit_file_
     }
     for (const int fd : closed) close(fd);
   });
-  return {run.status, run.error_output};
 }
 
 // A program started to be stopped by a signal: the test runs it with Start and waits for it
@@ -377,8 +371,8 @@ void ExpectSameAsReference(std::string_view input, const std::string& label) {
   ScratchDir ours, reference;
   WriteFile(ours / "tobrex.in", input);
   WriteFile(reference / "tobrex.in", input);
-  const Finished ours_run = RunProgram(LAST_PROGRAM, ours.path());
-  const Finished reference_run = RunProgram(REFERENCE_PROGRAM, reference.path());
+  const ProgramRun ours_run = RunProgram(LAST_PROGRAM, ours.path());
+  const ProgramRun reference_run = RunProgram(REFERENCE_PROGRAM, reference.path());
   EXPECT_EQ(ours_run.status, reference_run.status) << label;
   EXPECT_EQ(ours_run.error_output, "") << label;
   const std::string output = ReadFile(ours / "tobrex.out");
@@ -450,7 +444,7 @@ TEST(LastTest, RefusedRunsLeaveBothFilesAlone) {
     ScratchDir dir;
     c.set_up(dir);
     const std::map<std::string, std::string> before = Snapshot(dir.path());
-    const Finished run = RunProgram(LAST_PROGRAM, dir.path());
+    const ProgramRun run = RunProgram(LAST_PROGRAM, dir.path());
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.error_output, c.message) << c.name;
     EXPECT_EQ(Snapshot(dir.path()), before) << c.name;
@@ -482,7 +476,7 @@ TEST(LastTest, PipesAndDevicesStillWork) {
   ScratchDir fifo;
   ASSERT_EQ(mkfifo((fifo / "tobrex.in").c_str(), 0600), 0);
   std::thread writer([&] { WriteFile(fifo / "tobrex.in", "1 2 3"); });
-  Finished run = RunProgram(LAST_PROGRAM, fifo.path());
+  ProgramRun run = RunProgram(LAST_PROGRAM, fifo.path());
   writer.join();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(fifo / "tobrex.out"), "0\n1\n3\n6");
@@ -512,7 +506,7 @@ TEST(LastTest, AnEarlierLongerOutputIsReplaced) {
   ScratchDir dir;
   WriteFile(dir / "tobrex.in", "1 2 3");
   WriteFile(dir / "tobrex.out", "0\n1\n3\n6\n10\n15\n21");
-  const Finished run = RunProgram(LAST_PROGRAM, dir.path());
+  const ProgramRun run = RunProgram(LAST_PROGRAM, dir.path());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "tobrex.out"), "0\n1\n3\n6");
 }
@@ -521,7 +515,7 @@ TEST(LastTest, OutputThatCannotBeCreatedIsReported) {
   ScratchDir dir;
   WriteFile(dir / "tobrex.in", "1 2");
   fs::create_directory(dir / "tobrex.out");
-  const Finished run = RunProgram(LAST_PROGRAM, dir.path());
+  const ProgramRun run = RunProgram(LAST_PROGRAM, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error_output, "last: cannot create tobrex.out: Is a directory\n");
 }
@@ -548,7 +542,7 @@ TEST(LastTest, FullDiskIsReported) {
   ScratchDir dir;
   WriteFile(dir / "tobrex.in", "1 2");
   fs::create_symlink("/dev/full", dir / "tobrex.out");
-  const Finished run = RunProgram(LAST_PROGRAM, dir.path());
+  const ProgramRun run = RunProgram(LAST_PROGRAM, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error_output, "last: cannot write tobrex.out: No space left on device\n");
   EXPECT_EQ(ReadFile(dir / "tobrex.in"), "1 2");
@@ -580,7 +574,7 @@ TEST(LastTest, WriteErrorLeavesTheWholeLinesWritten) {
   for (const Case& c : cases) {
     ScratchDir dir;
     WriteFile(dir / "tobrex.in", c.input);
-    const Finished run = RunProgram(LAST_PROGRAM, dir.path(), c.limit);
+    const ProgramRun run = RunProgram(LAST_PROGRAM, dir.path(), c.limit);
     const bool fits = c.output == Expected(c.input);
     EXPECT_EQ(run.status, fits ? 0 : 1) << c.limit;
     EXPECT_EQ(run.error_output, fits ? "" : "last: cannot write tobrex.out: File too large\n")
@@ -816,7 +810,7 @@ TEST(LastTest, OneBlockDeviceAtBothEndsIsRefused) {
     ScratchDir run_dir;
     fs::create_symlink(input.path(), run_dir / "tobrex.in");
     fs::create_symlink(c.output, run_dir / "tobrex.out");
-    const Finished run = RunProgram(LAST_PROGRAM, run_dir.path());
+    const ProgramRun run = RunProgram(LAST_PROGRAM, run_dir.path());
     EXPECT_EQ(run.status, c.status) << c.output;
     EXPECT_EQ(run.error_output, c.message) << c.output;
     EXPECT_TRUE(ReadStart(input.path(), image.size()) == image) << c.output;
