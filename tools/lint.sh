@@ -28,5 +28,31 @@ if ! findings=$(shellcheck -f gcc "${scripts[@]}"); then
   status=1
 fi
 
+# The parts' layers: a core file includes only the core (and no window toolkit); a window layer
+# file only the window layer and the core.
+misplaced=()
+includes_only() {  # FOLDER ALLOWED_FOLDER...: each quoted include must be a file of one of them
+  local folder=$1 file name dir found
+  shift
+  for file in "$folder"/*.cc "$folder"/*.h; do
+    while read -r name; do
+      found=false
+      for dir in "$@"; do [ -f "$dir/$name" ] && found=true; done
+      $found || misplaced+=("$file includes \"$name\"")
+    done < <(sed -n 's/^#include "\(.*\)"/\1/p' "$file")
+    if grep -q '^#include <FL/' "$file" && [ "$folder" = core ]; then
+      misplaced+=("$file includes FLTK")
+    fi
+  done
+}
+includes_only core core
+includes_only forms forms core
+if [ ${#misplaced[@]} -gt 0 ]; then
+  printf '%s\n' "${misplaced[@]}"
+  echo "Includes across the layers (the core includes only itself; forms only itself and the" \
+       "core)" >&2
+  status=1
+fi
+
 [ "$status" -eq 0 ] && echo "${#cxx[@]} C++ files formatted, ${#scripts[@]} shell scripts clean"
 exit "$status"
