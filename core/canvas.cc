@@ -54,6 +54,41 @@ struct Axis {
   int64_t high;
 };
 
+}  // namespace
+
+// A line's walk over the bitmap: its longer axis (major) and its shorter one, along x the whole
+// width and along y the band's rows, its steps under the tie rule, and how far apart in pixels_
+// two pixels one step apart along each axis are.
+struct RasterCanvas::LineWalk {
+  LineWalk(const Line& line, int width, int top, int bottom)
+      : LineWalk(int64_t{line.x1} - line.x0, int64_t{line.y1} - line.y0,
+                 Axis{line.x0, Sign(int64_t{line.x1} - line.x0), 0, width},
+                 Axis{line.y0, Sign(int64_t{line.y1} - line.y0), top, bottom}, width) {}
+  int64_t PixelIndex(int64_t major_at, int64_t minor_at) const {
+    return x_major ? minor_at * width + major_at : major_at * width + minor_at;
+  }
+  bool x_major;
+  Axis major;
+  Axis minor;
+  LineSteps steps;
+  int64_t major_stride;
+  int64_t minor_stride;
+  int64_t width;
+
+ private:
+  LineWalk(int64_t delta_x, int64_t delta_y, const Axis& columns, const Axis& rows, int width)
+      : x_major(Magnitude(delta_x) >= Magnitude(delta_y)),
+        major(x_major ? columns : rows),
+        minor(x_major ? rows : columns),
+        steps(Magnitude(x_major ? delta_x : delta_y), Magnitude(x_major ? delta_y : delta_x),
+              minor.step),
+        major_stride(x_major ? major.step : major.step * int64_t{width}),
+        minor_stride(x_major ? minor.step * int64_t{width} : minor.step),
+        width(width) {}
+};
+
+namespace {
+
 // Pixel (x, y), counted from the corner, of the ellipse fitting a width by height box: 0 outside,
 // 1 inside, 2 on the outline (inside, with a neighbour outside). A pixel belongs to the ellipse
 // when its centre does: with the centre's doubled distances u and v from the box's centre,
@@ -197,86 +232,82 @@ inline void RasterCanvas::DrawLine(const Line& line, TColor color, SettledTiles&
 }
 
 void RasterCanvas::WalkLine(const Line& line, TColor color, SettledTiles& band) {
-  const int64_t delta_x = int64_t{line.x1} - line.x0;
-  const int64_t delta_y = int64_t{line.y1} - line.y0;
-  const bool x_major = Magnitude(delta_x) >= Magnitude(delta_y);
-  // Along x the whole width, along y the band's rows.
-  const Axis columns{line.x0, Sign(delta_x), 0, width_};
-  const Axis rows{line.y0, Sign(delta_y), band.Top(), band.Bottom()};
-  const Axis& major = x_major ? columns : rows;
-  const Axis& minor = x_major ? rows : columns;
-  const LineSteps steps(Magnitude(x_major ? delta_x : delta_y),
-                        Magnitude(x_major ? delta_y : delta_x), minor.step);
-  if (steps.major == 0) return;
-  // Pixels as indices into pixels_; a step along either axis is a fixed stride.
-  const int64_t major_stride = x_major ? major.step : major.step * int64_t{width_};
-  const int64_t minor_stride = x_major ? minor.step * int64_t{width_} : minor.step;
-  const auto pixel_index = [&](int64_t major_at, int64_t minor_at) {
-    return x_major ? minor_at * width_ + major_at : major_at * width_ + minor_at;
-  };
+  const LineWalk walk(line, width_, band.Top(), band.Bottom());
+  if (walk.steps.major == 0) return;
   const auto on_picture = [&](int64_t column, int64_t row) {
     return column >= 0 && column < width_ && row >= 0 && row < height_;
   };
-
-  // A line with both ends on the picture, short enough for 32.32 fixed point: the minor offset,
-  // each term rounded up, is after k steps at most k + 1 units of 2^-32 above the exact fraction
-  // (bias + 2 k minor) / (2 major), which never crosses an integer while major * major <= 2^31.
-  // A step is then one addition, and the steps on the band's rows are found from the same sums.
-  // Every line of a picture up to 46,341 pixels wide is one.
+  // Every line of a picture up to 46,341 pixels wide is short enough for the fixed-point walk.
   if (on_picture(line.x0, line.y0) && on_picture(line.x1, line.y1) &&
-      steps.major * steps.major <= uint64_t{1} << 31) {
-    const uint64_t twice_major = 2 * steps.major;
-    const uint64_t start_offset = ((steps.bias << 32) + twice_major - 1) / twice_major;
-    const uint64_t slope = ((steps.minor << 32) + steps.major - 1) / steps.major;
-    // All steps when the line lies on the band's rows; else those on them.
-    uint64_t first = 0, end = steps.major;
-    const bool whole =
-        std::min(line.y0, line.y1) >= band.Top() && std::max(line.y0, line.y1) < band.Bottom();
-    if (!whole) {
-      if (x_major) {
-        // The steps whose minor offset lands on the band's rows: the first step at an offset of
-        // at least the first such offset, up to the first past the last.
-        const auto first_at = [&](int64_t offset) -> uint64_t {
-          if (offset <= 0) return 0;
-          if (slope == 0) return steps.major;
-          const uint64_t target = static_cast<uint64_t>(offset) << 32;
-          return std::min(steps.major, (target - start_offset + slope - 1) / slope);
-        };
-        first = first_at(minor.FirstStepInside());
-        end = first_at(minor.LastStepInside() + 1);
-      } else {
-        first = static_cast<uint64_t>(std::max<int64_t>(0, major.FirstStepInside()));
-        end = static_cast<uint64_t>(
-            std::clamp<int64_t>(major.LastStepInside() + 1, 0, static_cast<int64_t>(steps.major)));
-      }
+      walk.steps.major * walk.steps.major <= uint64_t{1} << 31) {
+    WalkShortLine(line, walk, color, band);
+  } else {
+    WalkAnyLine(walk, color, band);
+  }
+}
+
+// In 32.32 fixed point the minor offset, each term rounded up, is after k steps at most k + 1
+// units of 2^-32 above the exact fraction (bias + 2 k minor) / (2 major), which never crosses an
+// integer while major * major <= 2^31. A step is then one addition, and the steps on the band's
+// rows are found from the same sums.
+void RasterCanvas::WalkShortLine(const Line& line, const LineWalk& walk, TColor color,
+                                 SettledTiles& band) {
+  const LineSteps& steps = walk.steps;
+  const Axis &major = walk.major, &minor = walk.minor;
+  const uint64_t twice_major = 2 * steps.major;
+  const uint64_t start_offset = ((steps.bias << 32) + twice_major - 1) / twice_major;
+  const uint64_t slope = ((steps.minor << 32) + steps.major - 1) / steps.major;
+  // All steps when the line lies on the band's rows; else those on them.
+  uint64_t first = 0, end = steps.major;
+  const bool whole =
+      std::min(line.y0, line.y1) >= band.Top() && std::max(line.y0, line.y1) < band.Bottom();
+  if (!whole) {
+    if (walk.x_major) {
+      // The steps whose minor offset lands on the band's rows: the first step at an offset of
+      // at least the first such offset, up to the first past the last.
+      const auto first_at = [&](int64_t offset) -> uint64_t {
+        if (offset <= 0) return 0;
+        if (slope == 0) return steps.major;
+        const uint64_t target = static_cast<uint64_t>(offset) << 32;
+        return std::min(steps.major, (target - start_offset + slope - 1) / slope);
+      };
+      first = first_at(minor.FirstStepInside());
+      end = first_at(minor.LastStepInside() + 1);
+    } else {
+      first = static_cast<uint64_t>(std::max<int64_t>(0, major.FirstStepInside()));
+      end = static_cast<uint64_t>(
+          std::clamp<int64_t>(major.LastStepInside() + 1, 0, static_cast<int64_t>(steps.major)));
     }
-    if (first >= end) return;
-    // The box of exactly these steps' pixels, which is much smaller than the line's when it
-    // crosses the band.
-    const int64_t major_first = major.start + major.step * static_cast<int64_t>(first);
-    const int64_t major_last = major.start + major.step * static_cast<int64_t>(end - 1);
-    const int64_t minor_first =
-        minor.start + minor.step * static_cast<int64_t>((start_offset + first * slope) >> 32);
-    const int64_t minor_last =
-        minor.start + minor.step * static_cast<int64_t>((start_offset + (end - 1) * slope) >> 32);
-    const int64_t column_first = x_major ? major_first : minor_first;
-    const int64_t column_last = x_major ? major_last : minor_last;
-    const int64_t row_first = x_major ? minor_first : major_first;
-    const int64_t row_last = x_major ? minor_last : major_last;
-    if (!whole &&
-        band.AllOf(color, std::min(column_first, column_last), std::min(row_first, row_last),
-                   std::max(column_first, column_last), std::max(row_first, row_last))) {
-      return;
-    }
-    // Counted first, so that the walk ends the function with few values left to keep.
-    band.Wrote(static_cast<int64_t>(end - first), pixels_);
-    WalkFixedPoint(pixels_.data() + pixel_index(major_first, minor.start), major_stride,
-                   minor_stride, start_offset + first * slope, slope, end - first, color);
+  }
+  if (first >= end) return;
+  // The box of exactly these steps' pixels, which is much smaller than the line's when it
+  // crosses the band.
+  const int64_t major_first = major.start + major.step * static_cast<int64_t>(first);
+  const int64_t major_last = major.start + major.step * static_cast<int64_t>(end - 1);
+  const int64_t minor_first =
+      minor.start + minor.step * static_cast<int64_t>((start_offset + first * slope) >> 32);
+  const int64_t minor_last =
+      minor.start + minor.step * static_cast<int64_t>((start_offset + (end - 1) * slope) >> 32);
+  const int64_t column_first = walk.x_major ? major_first : minor_first;
+  const int64_t column_last = walk.x_major ? major_last : minor_last;
+  const int64_t row_first = walk.x_major ? minor_first : major_first;
+  const int64_t row_last = walk.x_major ? minor_last : major_last;
+  if (!whole &&
+      band.AllOf(color, std::min(column_first, column_last), std::min(row_first, row_last),
+                 std::max(column_first, column_last), std::max(row_first, row_last))) {
     return;
   }
+  // Counted first, so that the walk ends the function with few values left to keep.
+  band.Wrote(static_cast<int64_t>(end - first), pixels_);
+  WalkFixedPoint(pixels_.data() + walk.PixelIndex(major_first, minor.start), walk.major_stride,
+                 walk.minor_stride, start_offset + first * slope, slope, end - first, color);
+}
 
-  // Any other line: the steps whose major coordinate is on the part drawn on, by the exact walk
-  // of the rule, each kept when its minor coordinate is on it too.
+// The steps whose major coordinate is on the part drawn on, by the exact walk of the rule, each
+// kept when its minor coordinate is on it too.
+void RasterCanvas::WalkAnyLine(const LineWalk& walk, TColor color, SettledTiles& band) {
+  const LineSteps& steps = walk.steps;
+  const Axis &major = walk.major, &minor = walk.minor;
   const int64_t first = std::max<int64_t>(0, major.FirstStepInside());
   const int64_t last =
       std::min<int64_t>(static_cast<int64_t>(steps.major) - 1, major.LastStepInside());
@@ -288,7 +319,7 @@ void RasterCanvas::WalkLine(const Line& line, TColor color, SettledTiles& band) 
   const auto twice_minor = static_cast<int64_t>(2 * steps.minor);
   for (int64_t i = first; i <= last; ++i) {
     if (minor.Inside(minor_at))
-      pixels_[static_cast<size_t>(pixel_index(major_at, minor_at))] = color;
+      pixels_[static_cast<size_t>(walk.PixelIndex(major_at, minor_at))] = color;
     // Without a branch: whether the minor coordinate steps is unpredictable.
     remainder += twice_minor;
     const int64_t carry = remainder >= twice_major;

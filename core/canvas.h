@@ -124,9 +124,14 @@ class RasterCanvas final : public Canvas {
   SettledTiles tiles_;  // of the whole picture
 
   // The line's pixels on the rows of `band`, in `color`; WalkLine those of a line that is not
-  // known to lie on pixels of that colour.
+  // known to lie on pixels of that colour, by one of two walks: WalkShortLine's fixed point
+  // for a line with both ends on the picture and short enough, WalkAnyLine's exact remainders
+  // for any other.
+  struct LineWalk;
   void DrawLine(const Line& line, TColor color, SettledTiles& band);
   void WalkLine(const Line& line, TColor color, SettledTiles& band);
+  void WalkShortLine(const Line& line, const LineWalk& walk, TColor color, SettledTiles& band);
+  void WalkAnyLine(const LineWalk& walk, TColor color, SettledTiles& band);
 
   // The pixels of the last small ellipse box drawn, row by row: 0 outside, 1 fill, 2 outline.
   // The viewer draws thousands of equal small discs: their shape is worked out once.
