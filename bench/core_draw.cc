@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    PictureArea area(500, 500);
+    PictureArea area(kPictureWidth, kPictureHeight);
     const auto file = LoadScene(argv[1], scene);
     DrawScene(scene, area);
   } catch (const Exception& e) {

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int rounds = argc == 3 ? std::atoi(argv[2]) : 11;
-  PictureArea area(500, 500);
+  PictureArea area(kPictureWidth, kPictureHeight);
   try {
     SceneFile file(argv[1]);
     ReadScene(file, scene);

@@ -1,4 +1,3 @@
-// The order of drawing: the layout first, then every segment, then every point's disc over them.
 #include "drawing.h"
 
 #include "layout.h"
@@ -6,8 +5,7 @@
 void DrawScene(Scene& scene, DrawingArea& area) {
   LayOutScene(scene, area.Width(), area.Height());
   Canvas& canvas = area.GetCanvas();
-  // Each segment in blue from its first point to its second, then each point's small red disc,
-  // in file order.
+  // Both in file order.
   canvas.LinesThenEllipses(
       {clBlue, scene.segmentCount,
        [&scene](int i) {

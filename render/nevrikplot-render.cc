@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  PictureArea area(500, 500);
+  PictureArea area(kPictureWidth, kPictureHeight);
   try {
     Draw(args[0], area);
   } catch (const Exception& e) {

@@ -23,7 +23,7 @@ TForm1::TForm1() {
   KeyPreview = true;
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnKeyPress = [this](TObject* Sender, char& Key) { exit(Sender, Key); };
-  img = new TImage(this, 8, 8, 500, 500);
+  img = new TImage(this, 8, 8, kPictureWidth, kPictureHeight);
 }
 
 void TForm1::FormCreate(TObject*) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-Scene scene, whole_scene;  // 2.4 MB each: one instance, cleared for each input
+Scene scene, whole_scene;  // 2.2 MB each: one instance, cleared for each input
 
 // The error message, or empty when the scene loads.
 std::string Load(std::string_view bytes, size_t chunk, Scene& into) {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Load(bytes, SIZE_MAX, whole_scene) != error) std::abort();
   if (!error.empty()) return 0;
   if (std::memcmp(&scene, &whole_scene, sizeof scene) != 0) std::abort();
-  PictureArea area(500, 500);
+  PictureArea area(kPictureWidth, kPictureHeight);
   DrawScene(scene, area);
   return 0;
 }
