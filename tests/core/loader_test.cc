@@ -17,7 +17,7 @@
 
 namespace {
 
-// A fresh, zeroed scene; 2.4 MB is too much for the stack.
+// A fresh, zeroed scene; 2.2 MB is too much for the stack.
 std::unique_ptr<Scene> NewScene() { return std::make_unique<Scene>(); }
 
 std::vector<Point> Points(const Scene& scene) {
