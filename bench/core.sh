@@ -4,17 +4,12 @@
 #  - whole processes: core_draw (load, lay out, draw into 500x500) against gnuplot plotting the
 #    same segments and points into a 500x500 PNG;
 #  - in one process (core_load): the load against reading the same file into memory.
-# BUILD_DIR names an already configured build tree (default: configures the release preset).
+# BUILD_DIR names an already configured build tree (default: the release preset, configured).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh bench >/dev/null
-
-build=${BUILD_DIR:-}
-if [ -z "$build" ]; then
-  build=build/release
-  cmake --preset release >/dev/null
-fi
-cmake --build "$build" --target core_draw core_load >/dev/null
+. bench/common.sh
+bench_build core_draw core_load nevrikplot-render
 rounds=${ROUNDS:-5}
 
 work=$(mktemp -d)
@@ -36,7 +31,6 @@ timed() {
   local end=$EPOCHREALTIME
   times+=($((${end/./} - ${start/./})))
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 draw_times=() gnuplot_times=()
 for ((round = 0; round < rounds; round++)); do
   timed draw_times "$build/bench/core_draw" "$work/scene.in"
@@ -49,12 +43,15 @@ echo "scene: $(wc -c <"$work/scene.in") bytes; nproc $(nproc); $rounds rounds, m
 awk -v d="$draw" -v g="$gnuplot" 'BEGIN {
   printf "whole process: core_draw %.1f ms, gnuplot %.1f ms: gnuplot / core_draw = %.1f\n",
          d / 1e3, g / 1e3, g / d }'
-"$build/bench/core_load" "$work/scene.in" "$((rounds * 4))"
+"$build/bench/core_load" "$work/scene.in" "$((rounds * 4))" >"$work/load.times"
+read_ms=$(cut -d ' ' -f 1 "$work/load.times" | median)
+load_ms=$(cut -d ' ' -f 2 "$work/load.times" | median)
+awk -v r="$read_ms" -v l="$load_ms" 'BEGIN {
+  printf "read into memory %.2f ms, load %.2f ms: load / read = %.2f\n", r, l, l / r }'
 
 # --- nevrikplot-render ---
 # The renderer's whole process writing the PNG, against gnuplot's whole process drawing the same
 # scene into a PNG (as above), alternately, ROUNDS times each; medians, and the files' sizes.
-cmake --build "$build" --target nevrikplot-render >/dev/null
 render_times=() plot_times=()
 for ((round = 0; round < rounds; round++)); do
   timed render_times "$build/render/nevrikplot-render" "$work/scene.in" "$work/render.png"

@@ -1,15 +1,14 @@
 // Loading a scene against the read floor, in one process: each round reads the file into memory
-// (the same read calls, no parsing) and loads it, alternately; prints the medians and the ratio.
+// (the same read calls, no parsing) and loads it, alternately; prints each round's two times in
+// milliseconds on a line, for bench/core.sh to sum up.
 // Usage: core_load SCENE_FILE ROUNDS
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "exceptions.h"
 #include "loader.h"
@@ -31,11 +30,6 @@ void ReadIntoMemory(const char* name, std::string& bytes) {
   close(fd);
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 template <class F>
 double Milliseconds(F f) {
   const auto start = std::chrono::steady_clock::now();
@@ -52,20 +46,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int rounds = std::atoi(argv[2]);
-  std::vector<double> read_times, load_times;
   std::string bytes;
   bytes.reserve(1 << 23);
   try {
     for (int round = 0; round < rounds; ++round) {
-      read_times.push_back(Milliseconds([&] { ReadIntoMemory(argv[1], bytes); }));
-      load_times.push_back(Milliseconds([&] { LoadScene(argv[1], scene); }));
+      const double read_ms = Milliseconds([&] { ReadIntoMemory(argv[1], bytes); });
+      const double load_ms = Milliseconds([&] { LoadScene(argv[1], scene); });
+      std::printf("%.3f %.3f\n", read_ms, load_ms);
     }
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", e.Message().c_str());
     return 1;
   }
-  const double read_ms = Median(read_times), load_ms = Median(load_times);
-  std::printf("read into memory %.2f ms, load %.2f ms: load / read = %.2f\n", read_ms, load_ms,
-              load_ms / read_ms);
   return 0;
 }

@@ -7,10 +7,12 @@
 # machine falls on both sides. Then the peak memory of `last` by input size. The peers: `last`,
 # the same on its portable path, the tuned iostream loop, std::from_chars/to_chars, awk on (a),
 # and, with BEFORE set to the path of another build's `last`, that one as "before".
+# BUILD_DIR names an already configured build tree (default: the release preset, configured).
 # Usage: [BEFORE=path/to/last] bench/last.sh [--big]   (--big adds the 400 MB and 1 GB runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh bench
+. bench/common.sh
 
 repeat=${REPEAT:-11}
 big=false
@@ -18,10 +20,7 @@ big=false
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --preset release >/dev/null
-cmake --build --preset release --target last last_portable last_iostream last_charconv \
-  last_make_input >/dev/null
-build=$PWD/build/release
+bench_build last last_portable last_iostream last_charconv last_make_input
 last=$build/filter/last
 portable=$build/filter/last_portable
 before=${BEFORE:+$(realpath "$BEFORE")}
@@ -82,31 +81,7 @@ for input in a b; do
   done >"$samples"
   echo
   echo "($input) $(($(stat -c %s tobrex.in) / 1000000)) MB in, $(($(stat -c %s tobrex.out.keep) / 1000000)) MB out"
-  awk -v order="${peers[*]}" '
-    # The value at fraction q of the way through the n sorted values (nearest rank).
-    function quantile(list, n, q,   v, i, j, t) {
-      for (i = 1; i <= n; i++) v[i] = list[i]
-      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-      return v[int((n - 1) * q + 1.5)]
-    }
-    { t[$2, $1] = $3 / 1000; rounds = $1 + 1 }
-    END {
-      count = split(order, peers, " ")
-      for (p = 1; p <= count; p++) {
-        name = peers[p]
-        for (r = 0; r < rounds; r++) {
-          time[r + 1] = t[name, r]
-          to_floor[r + 1] = t[name, r] / t["floor", r]
-          from_iostream[r + 1] = t["iostream", r] / t[name, r]
-        }
-        m = quantile(time, rounds, 0.5); f = quantile(to_floor, rounds, 0.5); s = quantile(from_iostream, rounds, 0.5)
-        printf "  %-9s %7.1f ms [%6.1f, %6.1f]  %5.2f x floor  %5.2f x faster than iostream\n",
-               name, m, quantile(time, rounds, 0.25), quantile(time, rounds, 0.75), f, s
-        if (name == "last") { last_floor = f; last_speedup = s }
-      }
-      printf "  targets: last / floor %.2f (at most 1.3: %s), iostream / last %.2f (at least 8: %s)\n",
-             last_floor, (last_floor <= 1.3 ? "met" : "NOT met"), last_speedup, (last_speedup >= 8 ? "met" : "NOT met")
-    }' "$samples"
+  awk -v order="${peers[*]}" -f bench/stats.awk -f bench/last_summary.awk "$samples"
 done
 
 # Peak resident memory of `last`, its output thrown away.

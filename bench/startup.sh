@@ -2,17 +2,13 @@
 # The viewer's start-up on Linux: time from start to its mapped window with the largest scene the
 # tables hold against an empty scene file, run alternately on a private Xvfb; prints the medians
 # and their ratio (target: at most 1.5).
-# Usage: bench/startup.sh [BUILD_DIR]   (default: the release preset, built first); RUNS=15
+# Usage: [BUILD_DIR=DIR] [RUNS=15] bench/startup.sh   (default: the release preset, built first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh bench
+. bench/common.sh
 runs=${RUNS:-15}
-build=${1:-}
-if [ -z "$build" ]; then
-  build=build/release
-  cmake --preset release >/dev/null
-fi
-cmake --build "$build" --target nevrikplot map_timer >/dev/null
+bench_build nevrikplot map_timer
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,9 +17,8 @@ awk -v scene="$work/max.in" -f bench/max_scene.awk
 
 tools/with-xvfb.sh bench/startup_runs.sh "$runs" "$build" "$work"
 
-median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-empty=$(median "$work/empty.times")
-max=$(median "$work/max.times")
+empty=$(median <"$work/empty.times")
+max=$(median <"$work/max.times")
 echo "viewer start-up to mapped window, median of $runs runs each, nproc $(nproc):"
 printf '  empty scene      %8.1f ms\n' "$(awk -v s="$empty" 'BEGIN { print s * 1000 }')"
 printf '  maximum scene    %8.1f ms\n' "$(awk -v s="$max" 'BEGIN { print s * 1000 }')"
