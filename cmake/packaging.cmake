@@ -21,7 +21,8 @@ set(source ${PROJECT_SOURCE_DIR})
 
 # The web build: the page folder, to be served as it is.
 if(EMSCRIPTEN)
-  install(DIRECTORY ${PROJECT_BINARY_DIR}/page/ DESTINATION share/nevrik/web)
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/page/ DESTINATION share/nevrik/web
+          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   return()
 endif()
 

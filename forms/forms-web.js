@@ -43,9 +43,10 @@ mergeInto(LibraryManager.library, {
       const body = f.element('div', 'nevrik-box-body', box);
       // The stop icon: a red disc with a white cross.
       body.insertAdjacentHTML('beforeend',
-          '<svg class="nevrik-stop" width="32" height="32" viewBox="0 0 32 32" aria-hidden="true">' +
-          '<circle cx="16" cy="16" r="15" fill="#d00"/><path d="M10 10L22 22M22 10L10 22" ' +
-          'stroke="#fff" stroke-width="4" stroke-linecap="round"/></svg>');
+          '<svg class="nevrik-stop" width="32" height="32" viewBox="0 0 32 32" ' +
+          'aria-hidden="true"><circle cx="16" cy="16" r="15" fill="#d00"/>' +
+          '<path d="M10 10L22 22M22 10L10 22" stroke="#fff" stroke-width="4" ' +
+          'stroke-linecap="round"/></svg>');
       const message = f.element('p', 'nevrik-message', body);
       message.id = f.id();
       message.textContent = text;

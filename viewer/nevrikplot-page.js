@@ -49,9 +49,9 @@
     try {
       program = await compile();
     } catch (failure) {
-      say(`The viewer's program (${programUrl.pathname}) could not be loaded: ${failure.message}. ` +
-          'Serve this folder with a web server (python3 -m http.server in it) and open the page ' +
-          'from there.');
+      say(`The viewer's program (${programUrl.pathname}) could not be loaded: ` +
+          `${failure.message}. Serve this folder with a web server (python3 -m http.server in ` +
+          'it) and open the page from there.');
       return;
     }
     if (run !== current) return;  // another scene came meanwhile
@@ -65,12 +65,14 @@
         return {};
       },
       preRun: [module => {
+        performance.mark('nevrik-run');
         module.FS.mkdir('/scenes');
         module.FS.chdir('/scenes');
         try {
           if (bytes) module.FS.writeFile(name, bytes);
         } catch (unwritable) {
-          // a name the file system cannot hold (a "/" in it): the program says what opening it gives
+          // a name the file system cannot hold (a "/" in it): the program says what opening
+          // it gives
         }
       }],
       // The program has ended: its window goes, as a process's windows do.
@@ -124,7 +126,8 @@
         return;
       }
     } catch (failure) {
-      say(`The scene ${address} could not be fetched: the network request failed (${failure.message}).`);
+      say(`The scene ${address} could not be fetched: the network request failed ` +
+          `(${failure.message}).`);
       return;
     }
     start(name, bytes);
@@ -159,8 +162,12 @@
     startFile(event.dataTransfer.files[0]);
   });
 
-  forms.addEventListener('nevrik-picture', () => { save.disabled = false; });
-  // Marks when the window is on the screen: the frame after the one that shows it.
+  // Marks for bench/web_startup.sh: the program started, its picture drawn, and the window on
+  // the screen (the frame after the one that shows it).
+  forms.addEventListener('nevrik-picture', () => {
+    performance.mark('nevrik-picture');
+    save.disabled = false;
+  });
   forms.addEventListener('nevrik-shown', () => requestAnimationFrame(
       () => requestAnimationFrame(() => performance.mark('nevrik-shown'))));
   // The picture's own pixels, named after the scene file: sample.in gives sample.png.

@@ -23,7 +23,9 @@ from chromium import Chromium, Server  # noqa: E402
 
 TIMEOUT = 30.0
 ENDED = "The viewer has ended."
-SHOWN = "document.querySelector('.nevrik-form:not([hidden])') !== null"
+BOX_UP = "document.querySelector('dialog.nevrik-box[open]') !== null"
+# Whether the viewer's window is on the page and visible.
+SHOWN = "(form => form !== null && form.checkVisibility())(document.querySelector('.nevrik-form'))"
 # The picture read back from the page's only canvas, as base64 RGB bytes, and whether every pixel
 # is opaque (clear, as before painting: all alpha 0).
 READ_CANVAS = """(() => {
@@ -57,6 +59,10 @@ class Suite:
                         os.path.join(self.page_dir, name))
         self.scenes = os.path.join(workdir, "scenes")
         os.mkdir(self.scenes)
+        self.bare_dir = os.path.join(workdir, "bare")  # the page and its script, no wasm
+        os.mkdir(self.bare_dir)
+        for name in ("nevrikplot.html", "nevrikplot.js"):
+            shutil.copy(os.path.join(args.page, name), self.bare_dir)
 
     def __enter__(self):
         def status(code):
@@ -73,7 +79,7 @@ class Suite:
 
         # Another site, with the same files, which must never be asked for anything.
         self.elsewhere = Server({"scenes": self.scenes}, host="127.0.0.2").__enter__()
-        self.server = Server({"web": self.page_dir, "scenes": self.scenes},
+        self.server = Server({"web": self.page_dir, "scenes": self.scenes, "bare": self.bare_dir},
                              {"/scenes/broken.in": status(500), "/scenes/dropped.in": drop,
                               "/scenes/moved.in": elsewhere}).__enter__()
         self.browser = Chromium(TIMEOUT).__enter__()
@@ -245,10 +251,8 @@ class Suite:
             if text is not None:
                 self.scene_file(scene, text)
             self.open_page(scene)
-            b.poll("the error box", "document.querySelector('dialog.nevrik-box[open]') !== null")
-            expect(f"{scene}: the box", b.evaluate("!!document.querySelector('.nevrik-form')"
-                                                   " && !document.querySelector('.nevrik-form')"
-                                                   ".hidden"), False)
+            b.poll("the error box", BOX_UP)
+            expect(f"{scene}: the window visible with the box up", b.evaluate(SHOWN), False)
             expect(f"{scene}: the box", self.box(),
                    {"caption": "nevrikplot", "text": message, "icon": "#d00", "buttons": ["OK"],
                     "focus": "nevrik-ok", "modal": True, "label": message})
@@ -268,7 +272,8 @@ class Suite:
     def page_errors(self):
         """What the program never sees, the page says itself in a clear text, and starts no
         viewer: an answer other than 404, a dropped connection, a redirection or an address to
-        another site (neither fetched: the network log), a page opened from a file."""
+        another site (neither fetched: the network log), a page opened from a file, a program
+        that cannot be loaded."""
         cases = [("broken.in", "could not be fetched: the server answered 500"),
                  ("dropped.in", "could not be fetched: the network request failed"),
                  ("moved.in", "could not be fetched: the network request failed")]
@@ -281,6 +286,10 @@ class Suite:
         self.expect_said("another site", "is not on this page's own site")
         b.navigate("file://" + urllib.parse.quote(self.page_dir) + "/nevrikplot.html?scene=x.in")
         self.expect_said("a page from a file", "A page opened from a file cannot fetch x.in")
+        self.scene_file("sample.in", open(self.args.sample).read())
+        b.navigate(f"{self.server.origin}/bare/nevrikplot.html?scene=/scenes/sample.in")
+        self.expect_said("no wasm", "The viewer's program (/bare/nevrikplot.wasm) could not be "
+                         "loaded: the server answered 404")
 
     def expect_said(self, what, text):
         said = self.browser.poll(f"{what}: the page's message", "document.getElementById("
@@ -296,7 +305,7 @@ class Suite:
         b = self.browser
         for page, title in [("MyView.Html", "Myview"), ("ВИД.html", "Вид")]:
             self.open_page("missing.in", page=page)
-            b.poll("the error box", "document.querySelector('dialog.nevrik-box[open]') !== null")
+            b.poll("the error box", BOX_UP)
             expect(f"{page}: the box's caption", self.box()["caption"], title)
             b.key("Enter", "Enter", text="\r")
             self.wait_shown()
@@ -340,7 +349,7 @@ class Suite:
             b.drop_file(path, 400, 650)
             b.poll("a new viewer", "document.querySelector('.nevrik-form:not(.old)') !== null")
             if path == bad:
-                b.poll("the error box", "document.querySelector('dialog.nevrik-box[open]') !== null")
+                b.poll("the error box", BOX_UP)
                 expect("the dropped bad file's box", self.box()["text"], "Invalid numeric input.")
                 b.key("Enter", "Enter", text="\r")
                 self.wait_shown()
