@@ -19,10 +19,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(source ${PROJECT_SOURCE_DIR})
 
-# The web build: the page folder, to be served as it is.
+# The web build: the page's three files, to be served as they are.
 if(EMSCRIPTEN)
-  install(DIRECTORY ${PROJECT_BINARY_DIR}/page/ DESTINATION share/nevrik/web
-          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  install(FILES ${PROJECT_BINARY_DIR}/page/nevrikplot.html ${PROJECT_BINARY_DIR}/page/nevrikplot.js
+                ${PROJECT_BINARY_DIR}/page/nevrikplot.wasm DESTINATION share/nevrik/web)
   return()
 endif()
 
