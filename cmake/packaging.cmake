@@ -19,6 +19,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(source ${PROJECT_SOURCE_DIR})
 
+# The web build: the page's three files, to be served as they are.
+if(EMSCRIPTEN)
+  install(FILES ${PROJECT_BINARY_DIR}/page/nevrikplot.html ${PROJECT_BINARY_DIR}/page/nevrikplot.js
+                ${PROJECT_BINARY_DIR}/page/nevrikplot.wasm DESTINATION share/nevrik/web)
+  return()
+endif()
+
 if(WIN32)
   install(TARGETS nevrikplot RUNTIME DESTINATION .)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/README-windows.txt DESTINATION . RENAME README.txt)

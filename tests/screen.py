@@ -23,6 +23,32 @@ SILENT_KEYS = ["Delete", "alt+x", "alt+Return", "alt+Escape", "Left", "Right", "
                "F5", "Home", "End", "Prior", "Next", "Insert", "Shift_L", "Control_L", "Alt_L",
                "Menu", "ctrl+Tab", "shift+KP_1", "shift+KP_8", "shift+KP_0", "shift+KP_5",
                "shift+KP_Decimal", "ctrl+shift+Return"]
+# The same keys as a browser's keydown reports them, for the web build's key group: each keysym
+# (with its layout's prefix) as (key, key with Shift, code); Shift on a keypad key with Num Lock on
+# gives its navigation key, as the system hands it over. The modifiers come from the row.
+BROWSER_KEYS = {
+    "a": ("a", "A", "KeyA"), "c": ("c", "C", "KeyC"), "x": ("x", "X", "KeyX"),
+    "1": ("1", "!", "Digit1"), "7": ("7", "&", "Digit7"), "comma": (",", "<", "Comma"),
+    "space": (" ", " ", "Space"), "Return": ("Enter", "Enter", "Enter"),
+    "KP_Enter": ("Enter", "Enter", "NumpadEnter"), "Escape": ("Escape", "Escape", "Escape"),
+    "BackSpace": ("Backspace", "Backspace", "Backspace"), "Tab": ("Tab", "Tab", "Tab"),
+    "bracketleft": ("[", "{", "BracketLeft"), "backslash": ("\\", "|", "Backslash"),
+    "bracketright": ("]", "}", "BracketRight"), "grave": ("`", "~", "Backquote"),
+    "KP_0": ("0", "Insert", "Numpad0"), "KP_1": ("1", "End", "Numpad1"),
+    "KP_5": ("5", "Clear", "Numpad5"), "KP_8": ("8", "ArrowUp", "Numpad8"),
+    "KP_Decimal": (".", "Delete", "NumpadDecimal"), "KP_Multiply": ("*", "*", "NumpadMultiply"),
+    "KP_Add": ("+", "+", "NumpadAdd"), "KP_Subtract": ("-", "-", "NumpadSubtract"),
+    "KP_Divide": ("/", "/", "NumpadDivide"), "de:adiaeresis": ("ä", "Ä", "Quote"),
+    "fr:eacute": ("é", "2", "Digit2"), "Delete": ("Delete", "Delete", "Delete"),
+    "Left": ("ArrowLeft", "ArrowLeft", "ArrowLeft"), "Up": ("ArrowUp", "ArrowUp", "ArrowUp"),
+    "Right": ("ArrowRight", "ArrowRight", "ArrowRight"),
+    "Down": ("ArrowDown", "ArrowDown", "ArrowDown"),
+    "F1": ("F1", "F1", "F1"), "F5": ("F5", "F5", "F5"), "Home": ("Home", "Home", "Home"),
+    "End": ("End", "End", "End"), "Prior": ("PageUp", "PageUp", "PageUp"),
+    "Next": ("PageDown", "PageDown", "PageDown"), "Insert": ("Insert", "Insert", "Insert"),
+    "Shift_L": ("Shift", "Shift", "ShiftLeft"), "Control_L": ("Control", "Control", "ControlLeft"),
+    "Alt_L": ("Alt", "Alt", "AltLeft"), "Menu": ("ContextMenu", "ContextMenu", "ContextMenu"),
+}
 GROUPS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "end_to_end_groups.txt")
 SKIPPED = 77  # the status of a group that cannot run here, as ctest is told
 

@@ -5,6 +5,7 @@
 # build's, the suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target
 # for a bounded time (FUZZ_SECONDS, default 30). Exits non-zero on the first failure. On a machine
 # that is not x86-64 the Windows and arm64 cross builds are left out.
+# After the ordinary build's tests, the web build's page is tested in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh test
@@ -39,6 +40,12 @@ step "Tests"
 cmake --preset default -DBUILD_TESTING=ON -DNEVRIK_WERROR=ON "${windows_build[@]}"
 cmake --build --preset default
 ctest --preset default -j "$jobs"
+
+step "Web build, its page in headless Chromium against this build's renderer"
+cmake --preset web -DBUILD_TESTING=ON -DNEVRIK_WERROR=ON \
+  -DNEVRIK_REFERENCE_RENDER="$PWD/build/default/render/nevrikplot-render"
+cmake --build --preset web
+ctest --preset web -j "$jobs"
 
 if $x86_64; then
   step "arm64 cross build, portable, its tests under qemu-user"
