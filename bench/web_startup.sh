@@ -3,20 +3,17 @@
 # navigation to the picture on the screen in headless Chromium (the web build's page, served on
 # 127.0.0.1, the browser's cache off), and from start to the mapped window of the Linux viewer (as
 # bench/startup.sh times it), alternately on a private Xvfb; prints the medians, their ratio, and
-# how long the program took in the page from its start to its picture.
-# Usage: bench/web_startup.sh [BUILD_DIR]   (the native build; default: the release preset, built
-#        first); RUNS=15
+# how long the program took in the page from its start to its picture (medians as
+# bench/stats.awk takes them: Python's statistics.median).
+# Usage: [BUILD_DIR=DIR] [RUNS=15] bench/web_startup.sh   (BUILD_DIR: the native build; default:
+#        the release preset, built first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh bench
 tools/deps.sh test  # emscripten and Chromium
+. bench/common.sh
 runs=${RUNS:-15}
-build=${1:-}
-if [ -z "$build" ]; then
-  build=build/release
-  cmake --preset release >/dev/null
-fi
-cmake --build "$build" --target nevrikplot map_timer >/dev/null
+bench_build nevrikplot map_timer
 cmake --preset web >/dev/null
 cmake --build --preset web >/dev/null
 
