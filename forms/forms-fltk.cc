@@ -5,6 +5,7 @@
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/XKBlib.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -69,6 +70,18 @@ void AskNorthWestGravity(Fl_Window& window) {
   XSetWMNormalHints(fl_display, fl_xid(&window), &hints);
 }
 
+// The key of the key press being handled, read in the keyboard group in use (KeyInUse).
+int PressedKey() {
+  if (fl_xevent == nullptr || fl_xevent->type != KeyPress) return Fl::event_key();
+  const XKeyEvent& press = fl_xevent->xkey;
+  KeySym keysym = NoSymbol;
+  unsigned int consumed = 0;
+  const unsigned int group_alone = XkbBuildCoreState(0, XkbGroupForCoreState(press.state));
+  XkbLookupKeySym(press.display, static_cast<KeyCode>(press.keycode), group_alone, &consumed,
+                  &keysym);
+  return KeyInUse(Fl::event_key(), static_cast<unsigned>(keysym), press.keycode);
+}
+
 // A form's window: a key that types a character raises the form's key-press event, and the
 // window manager's close hides it, which ends the message loop.
 class KeyWindow : public Fl_Window {
@@ -83,8 +96,7 @@ class KeyWindow : public Fl_Window {
     // Every key is taken here, before FLTK's own use of Escape (close, also with Alt) and Tab
     // (navigation); one that types no character does nothing.
     if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
-      std::optional<char> key =
-          TypedCharacter(Fl::event_key(), Fl::event_state(), Fl::event_text());
+      std::optional<char> key = TypedCharacter(PressedKey(), Fl::event_state(), Fl::event_text());
       if (key && form_.OnKeyPress) form_.OnKeyPress(&form_, *key);
       return 1;
     }

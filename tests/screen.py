@@ -13,12 +13,15 @@ IMAGE_LEFT, IMAGE_TOP = 8, 8  # the image control in a form's client area
 
 # Keys as xdotool names them: those that type a character on Windows (WM_CHAR), which end the
 # viewer, and those that type none, which must not. Both builds are tested with the same keys,
-# with Num Lock on; "de:" and "fr:" name a key of the German and French layout.
+# with Num Lock on; "de:" names a key of the German layout (setxkbmap de), "ru,us:" one of the
+# Russian and US layouts as two groups (xdotool types it in the group that has it).
 TYPED_KEYS = ["a", "shift+a", "7", "comma", "shift+1", "space", "Return", "KP_Enter", "Escape",
               "BackSpace", "Tab", "ctrl+c", "ctrl+bracketleft", "ctrl+shift+bracketleft",
               "ctrl+shift+backslash", "ctrl+shift+bracketright", "ctrl+shift+grave", "ctrl+KP_1",
               "ctrl+KP_Decimal", "ctrl+KP_Multiply", "ctrl+KP_Add", "ctrl+KP_Subtract",
-              "ctrl+KP_Divide", "de:ctrl+adiaeresis", "fr:ctrl+eacute"]
+              "ctrl+KP_Divide", "de:ctrl+adiaeresis", "fr:ctrl+eacute",
+              "ru:ctrl+Cyrillic_ef", "ru:ctrl+Cyrillic_ya", "ru:ctrl+shift+Cyrillic_es",
+              "gr:ctrl+Greek_alpha", "ru,us:ctrl+a", "us,ru:ctrl+Cyrillic_ef"]
 SILENT_KEYS = ["Delete", "alt+x", "alt+Return", "alt+Escape", "Left", "Right", "Up", "Down", "F1",
                "F5", "Home", "End", "Prior", "Next", "Insert", "Shift_L", "Control_L", "Alt_L",
                "Menu", "ctrl+Tab", "shift+KP_1", "shift+KP_8", "shift+KP_0", "shift+KP_5",
@@ -249,7 +252,7 @@ class Display:
         return "IsViewable" in self.run("xwininfo", "-id", window, check=False)
 
     def keyboard(self, key, num_lock):
-        """Sets the layout that `key` names with "de:" or "fr:" (else the US layout) and turns
+        """Sets the layout that `key` names with "de:", "ru,us:", ... (else the US one) and turns
         Num Lock on with the tool num_lock, for the next start of the viewer; the server keeps
         both (tools/with-xvfb.sh: -noreset). Returns the key's xdotool name."""
         layout, _, name = key.rpartition(":")
