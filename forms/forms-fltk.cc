@@ -1,6 +1,7 @@
 // The window layer on FLTK 1.3.
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Image.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
@@ -12,9 +13,11 @@
 #include <algorithm>
 #include <clocale>
 #include <cwctype>
+#include <memory>
 #include <vector>
 
 #include "command_line.h"
+#include "fltk_icons.h"
 #include "fltk_keys.h"
 #include "forms.h"
 
@@ -54,6 +57,20 @@ class PictureWidget : public Fl_Widget {
   int picture_height_ = 0;
   std::vector<unsigned char> rgb_;
 };
+
+// Gives every window that the program shows from now on its icon (_NET_WM_ICON), as each window
+// of the Windows build takes the executable's: Form1, and the error box, which a taskbar lists
+// on its own. FLTK converts the pictures at once.
+void UseProgramIcon() {
+  std::vector<std::unique_ptr<Fl_RGB_Image>> pictures;
+  std::vector<const Fl_RGB_Image*> icon;
+  for (int i = 0; i < kProgramIconSizes; ++i) {
+    const IconPicture& picture = kProgramIcon[i];
+    pictures.push_back(std::make_unique<Fl_RGB_Image>(picture.rgba, picture.size, picture.size, 4));
+    icon.push_back(pictures.back().get());
+  }
+  Fl_Window::default_icons(icon.data(), kProgramIconSizes);
+}
 
 // Asks the window manager to place the window's outer frame, not its client area, at the
 // window's position, as Windows places a window. FLTK has just asked to map the window with its
@@ -192,6 +209,7 @@ class FltkFormWindow : public forms_backend::FormWindow {
   // The title is the window's icon name (what a taskbar shows; kept by pointer, as the
   // application's Title outlives every window) and its X class.
   void Run(const std::string& title) override {
+    UseProgramIcon();
     window_ = std::make_unique<KeyWindow>(form_);
     window_->copy_label(form_.Caption.c_str());
     window_->iconlabel(title.c_str());
@@ -267,6 +285,7 @@ void ShowErrorBox(const std::string& text, const std::string& title) {
     Fl::set_boxtype(FL_FREE_BOXTYPE, DrawStopIcon, 0, 0, 0, 0);
     return FL_FREE_BOXTYPE;
   }();
+  UseProgramIcon();
   Fl_Widget* icon = fl_message_icon();  // builds the box, not yet shown
   icon->box(stop_icon);
   icon->labeltype(FL_NO_LABEL);

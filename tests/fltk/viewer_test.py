@@ -3,10 +3,10 @@
 Usage: tools/with-xvfb.sh --screen 1280x1024x24 viewer_test.py GROUP --viewer EXE --render EXE
            --wm-delete EXE --num-lock EXE --sample FILE
 Groups (tests/end_to_end_groups.txt): pictures, error_box, titles, keys, resize, no_proc (as
-root: without /proc), desktop (under openbox). Windows are found with xdotool, keys are typed
-with it, and screenshots (ImageMagick's import) are compared pixel by pixel with the core's own
-rendering of the same scene (nevrikplot-render); the error box's text is read by OCR
-(tesseract), its window properties by xprop.
+root: without /proc), desktop (under openbox and icewm). Windows are found with xdotool, keys
+are typed with it, and screenshots (ImageMagick's import) are compared pixel by pixel with the
+core's own rendering of the same scene (nevrikplot-render); the error box's text is read by OCR
+(tesseract), its window properties (and icon) by xprop.
 """
 import faulthandler
 import os
@@ -17,12 +17,13 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from screen import (  # noqa: E402
-    SILENT_KEYS, TYPED_KEYS, Display, Failure, Picture, Skipped, expect, poll, rendering,
-    run_group, test_desktop, wait_until)
+    ICEWM, SILENT_KEYS, TYPED_KEYS, Display, Failure, Picture, Skipped, WindowManager, expect,
+    expect_program_icon, poll, rendering, run_group, test_desktop, wait_until)
 
 BACKGROUND = bytes((192, 192, 192))  # FLTK's button face
 RED = bytes((255, 0, 0))
 FORM_GEOMETRY = (192, 114, 514, 520)  # client area on a screen without a window manager
+ICON_SIZES = (16, 32, 48)  # the pictures of the windows' _NET_WM_ICON
 TIMEOUT = 30.0  # generous: the sanitizer build starts slowly
 SETTLE = 0.5  # how long the viewer must keep running after keys it ignores
 
@@ -229,7 +230,8 @@ class Suite:
             viewer.expect_exit_zero("a typed key")
 
     def desktop(self):
-        """Under openbox; the outer frame where designed, as on Windows."""
+        """Under openbox; the outer frame where designed, as on Windows. Under icewm too, which
+        draws the window's icon in its frame and on its taskbar: the frame, the entry, the icon."""
         viewer_exe = self.viewer_named("MyView.Exe")  # title "Myview"
         cwd = self.path("empty")
         os.makedirs(cwd)
@@ -237,7 +239,15 @@ class Suite:
         def start(failing):
             return self.start(viewer_exe, *([] if failing else [self.args.sample]), cwd=cwd)
 
-        test_desktop(self.x, start, "Myview", frame_at=FORM_GEOMETRY[:2])
+        test_desktop(self.x, start, "Myview", ICON_SIZES, frame_at=FORM_GEOMETRY[:2])
+        with WindowManager(self.x, ICEWM) as wm, start(failing=False) as viewer:
+            form = self.x.wait_window("Form1", viewer)
+            entry = wm.wait_entry("Myview", False, "under icewm")
+            expect_program_icon(self.x, entry, ICON_SIZES, "the taskbar entry under icewm")
+            expect("Form1's frame under icewm", wm.frame(form)[:2], FORM_GEOMETRY[:2])
+            expect("Form1's client area under icewm", wm.client(form)[2:], FORM_GEOMETRY[2:])
+            self.x.type_key(form, "x")
+            viewer.expect_exit_zero("a key typed under icewm")
 
 
 def many_segments_scene():
