@@ -143,32 +143,39 @@ class Suite:
 
     def titles(self):
         """The title comes from the path the viewer was started by: it captions the error box, and
-        it is the X class of both windows and Form1's icon name, while Form1 keeps its name."""
+        it is the X class of both windows (FLTK writes the class proper with a capital) and Form1's
+        icon name, while Form1 keeps its name. Started as its desktop entry starts it, the class is
+        the entry's StartupWMClass."""
         x = self.x
         copy = self.viewer_named("Nevrik-VIEW.x")
         unicode = self.viewer_named("ÄBÇDÉ.exe")
         link = self.path("bin/MYVIEW.EXE")
         os.symlink(self.args.viewer, link)
+        entry = desktop_entry()
+        command = entry["Exec"].split()[0]
+        self.viewer_named(command)
+        on_path = {"PATH": os.path.dirname(link) + os.pathsep + x.env["PATH"]}
         cwd = self.path("empty")
         os.makedirs(cwd)
-        starts = [("a link", link, None, {}, "Myview"),
-                  ("a link found on PATH", "MYVIEW.EXE", None,
-                   {"PATH": os.path.dirname(link) + os.pathsep + x.env["PATH"]}, "Myview"),
-                  ("an empty program path", copy, "", {}, "Nevrik-view"),  # the executable's name
-                  ("a name past ASCII", unicode, None, {}, "Äbçdé")]
-        for how, executable, argv0, env, title in starts:
+        starts = [("a link", link, None, {}, "Myview", "Myview"),
+                  ("a link found on PATH", "MYVIEW.EXE", None, on_path, "Myview", "Myview"),
+                  ("an empty program path", copy, "", {}, "Nevrik-view",  # the executable's name
+                   "Nevrik-view"),
+                  ("a name past ASCII", unicode, None, {}, "Äbçdé", None),
+                  ("its desktop entry", command, None, on_path, command, entry["StartupWMClass"])]
+        for how, executable, argv0, env, title, x_class in starts:
             with self.start(executable, cwd=cwd, argv0=argv0, **env) as viewer:
                 box = x.wait_window(title, viewer)
                 read_error_box(x, box, "File not found.")
                 # FLTK writes its STRING properties in UTF-8, which only ASCII survives.
-                if title.isascii() and x.properties(box, "WM_CLASS").get("WM_CLASS") != [title] * 2:
-                    raise Failure(f"{how}: the error box's class is not {title!r}")
+                if x_class and x.properties(box, "WM_CLASS").get("WM_CLASS") != [title, x_class]:
+                    raise Failure(f"{how}: the error box's class is not {title!r}, {x_class!r}")
                 x.type_key(box, "Return")
                 window = x.wait_window("Form1", viewer)
                 expected = {"_NET_WM_NAME": ["Form1"], "_NET_WM_ICON_NAME": [title]}
-                if title.isascii():
+                if x_class:
                     expected.update({"WM_NAME": ["Form1"], "WM_ICON_NAME": [title],
-                                     "WM_CLASS": [title, title]})
+                                     "WM_CLASS": [title, x_class]})
                 names = list(expected)
                 expect(f"{how}: Form1's properties", x.properties(window, *names), expected)
                 x.type_key(window, "q")
@@ -248,6 +255,14 @@ class Suite:
             expect("Form1's client area under icewm", wm.client(form)[2:], FORM_GEOMETRY[2:])
             self.x.type_key(form, "x")
             viewer.expect_exit_zero("a key typed under icewm")
+
+
+def desktop_entry():
+    """The keys of the viewer's desktop entry and their values."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "desktop",
+                        "nevrikplot.desktop")
+    with open(path) as f:
+        return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
 
 
 def many_segments_scene():
