@@ -2,6 +2,8 @@
 
 #include <FL/Enumerations.H>
 
+#include <string_view>
+
 namespace {
 
 bool IsKeypad(int key) { return key >= FL_KP && key <= FL_KP_Last; }
@@ -32,7 +34,39 @@ std::optional<char> WithCtrl(int key, bool shift, const char* text) {
   return std::nullopt;
 }
 
+bool IsLatin1Character(unsigned keysym) {
+  return (keysym >= 0x20 && keysym < 0x7f) || (keysym >= 0xa0 && keysym <= 0xff);
+}
+
+// Keysyms of characters past Latin-1: the older sets of other scripts (Latin-2 on, Cyrillic,
+// Greek, ...), which stop below the dead keys at 0xfe00, and the Unicode ones, 0x1000000 plus the
+// code point.
+bool IsCharacterPastLatin1(unsigned keysym) {
+  return (keysym > 0xff && keysym < 0xfe00) || (keysym > 0x10000ff && keysym <= 0x110ffff);
+}
+
+// The letter of the US layout's letter key with this X key code (scan code + 8), or 0.
+char UsLetter(unsigned keycode) {
+  struct Row {
+    unsigned first_keycode;
+    std::string_view letters;
+  };
+  static constexpr Row kRows[] = {{24, "qwertyuiop"}, {38, "asdfghjkl"}, {52, "zxcvbnm"}};
+  for (const Row& row : kRows) {
+    if (keycode >= row.first_keycode && keycode - row.first_keycode < row.letters.size()) {
+      return row.letters[keycode - row.first_keycode];
+    }
+  }
+  return 0;
+}
+
 }  // namespace
+
+int KeyInUse(int key, unsigned keysym, unsigned keycode) {
+  if (IsLatin1Character(keysym)) return static_cast<int>(keysym);
+  if (IsCharacterPastLatin1(keysym) && UsLetter(keycode) != 0) return UsLetter(keycode);
+  return key;
+}
 
 std::optional<char> TypedCharacter(int key, int state, const char* text) {
   if (state & (FL_ALT | FL_META)) return std::nullopt;

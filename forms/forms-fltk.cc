@@ -1,19 +1,23 @@
 // The window layer on FLTK 1.3.
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Image.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/XKBlib.h>
 #include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cwctype>
+#include <memory>
 #include <vector>
 
 #include "command_line.h"
+#include "fltk_icons.h"
 #include "fltk_keys.h"
 #include "forms.h"
 
@@ -54,6 +58,20 @@ class PictureWidget : public Fl_Widget {
   std::vector<unsigned char> rgb_;
 };
 
+// Gives every window that the program shows from now on its icon (_NET_WM_ICON), as each window
+// of the Windows build takes the executable's: Form1, and the error box, which a taskbar lists
+// on its own. FLTK converts the pictures at once.
+void UseProgramIcon() {
+  std::vector<std::unique_ptr<Fl_RGB_Image>> pictures;
+  std::vector<const Fl_RGB_Image*> icon;
+  for (int i = 0; i < kProgramIconSizes; ++i) {
+    const IconPicture& picture = kProgramIcon[i];
+    pictures.push_back(std::make_unique<Fl_RGB_Image>(picture.rgba, picture.size, picture.size, 4));
+    icon.push_back(pictures.back().get());
+  }
+  Fl_Window::default_icons(icon.data(), kProgramIconSizes);
+}
+
 // Asks the window manager to place the window's outer frame, not its client area, at the
 // window's position, as Windows places a window. FLTK has just asked to map the window with its
 // own hints (the client area's place); these replace them whole, with no round trip, so that
@@ -67,6 +85,18 @@ void AskNorthWestGravity(Fl_Window& window) {
   hints.min_height = 1;
   hints.win_gravity = NorthWestGravity;
   XSetWMNormalHints(fl_display, fl_xid(&window), &hints);
+}
+
+// The key of the key press being handled, read in the keyboard group in use (KeyInUse).
+int PressedKey() {
+  if (fl_xevent == nullptr || fl_xevent->type != KeyPress) return Fl::event_key();
+  const XKeyEvent& press = fl_xevent->xkey;
+  KeySym keysym = NoSymbol;
+  unsigned int consumed = 0;
+  const unsigned int group_alone = XkbBuildCoreState(0, XkbGroupForCoreState(press.state));
+  XkbLookupKeySym(press.display, static_cast<KeyCode>(press.keycode), group_alone, &consumed,
+                  &keysym);
+  return KeyInUse(Fl::event_key(), static_cast<unsigned>(keysym), press.keycode);
 }
 
 // A form's window: a key that types a character raises the form's key-press event, and the
@@ -83,8 +113,7 @@ class KeyWindow : public Fl_Window {
     // Every key is taken here, before FLTK's own use of Escape (close, also with Alt) and Tab
     // (navigation); one that types no character does nothing.
     if (event == FL_KEYBOARD || event == FL_SHORTCUT) {
-      std::optional<char> key =
-          TypedCharacter(Fl::event_key(), Fl::event_state(), Fl::event_text());
+      std::optional<char> key = TypedCharacter(PressedKey(), Fl::event_state(), Fl::event_text());
       if (key && form_.OnKeyPress) form_.OnKeyPress(&form_, *key);
       return 1;
     }
@@ -180,6 +209,7 @@ class FltkFormWindow : public forms_backend::FormWindow {
   // The title is the window's icon name (what a taskbar shows; kept by pointer, as the
   // application's Title outlives every window) and its X class.
   void Run(const std::string& title) override {
+    UseProgramIcon();
     window_ = std::make_unique<KeyWindow>(form_);
     window_->copy_label(form_.Caption.c_str());
     window_->iconlabel(title.c_str());
@@ -255,6 +285,7 @@ void ShowErrorBox(const std::string& text, const std::string& title) {
     Fl::set_boxtype(FL_FREE_BOXTYPE, DrawStopIcon, 0, 0, 0, 0);
     return FL_FREE_BOXTYPE;
   }();
+  UseProgramIcon();
   Fl_Widget* icon = fl_message_icon();  // builds the box, not yet shown
   icon->box(stop_icon);
   icon->labeltype(FL_NO_LABEL);

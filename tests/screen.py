@@ -13,12 +13,15 @@ IMAGE_LEFT, IMAGE_TOP = 8, 8  # the image control in a form's client area
 
 # Keys as xdotool names them: those that type a character on Windows (WM_CHAR), which end the
 # viewer, and those that type none, which must not. Both builds are tested with the same keys,
-# with Num Lock on; "de:" and "fr:" name a key of the German and French layout.
+# with Num Lock on; "de:" names a key of the German layout (setxkbmap de), "ru,us:" one of the
+# Russian and US layouts as two groups (xdotool types it in the group that has it).
 TYPED_KEYS = ["a", "shift+a", "7", "comma", "shift+1", "space", "Return", "KP_Enter", "Escape",
               "BackSpace", "Tab", "ctrl+c", "ctrl+bracketleft", "ctrl+shift+bracketleft",
               "ctrl+shift+backslash", "ctrl+shift+bracketright", "ctrl+shift+grave", "ctrl+KP_1",
               "ctrl+KP_Decimal", "ctrl+KP_Multiply", "ctrl+KP_Add", "ctrl+KP_Subtract",
-              "ctrl+KP_Divide", "de:ctrl+adiaeresis", "fr:ctrl+eacute"]
+              "ctrl+KP_Divide", "de:ctrl+adiaeresis", "fr:ctrl+eacute",
+              "ru:ctrl+Cyrillic_ef", "ru:ctrl+Cyrillic_ya", "ru:ctrl+shift+Cyrillic_es",
+              "gr:ctrl+Greek_alpha", "ru,us:ctrl+a", "us,ru:ctrl+Cyrillic_ef"]
 SILENT_KEYS = ["Delete", "alt+x", "alt+Return", "alt+Escape", "Left", "Right", "Up", "Down", "F1",
                "F5", "Home", "End", "Prior", "Next", "Insert", "Shift_L", "Control_L", "Alt_L",
                "Menu", "ctrl+Tab", "shift+KP_1", "shift+KP_8", "shift+KP_0", "shift+KP_5",
@@ -39,7 +42,10 @@ BROWSER_KEYS = {
     "KP_Decimal": (".", "Delete", "NumpadDecimal"), "KP_Multiply": ("*", "*", "NumpadMultiply"),
     "KP_Add": ("+", "+", "NumpadAdd"), "KP_Subtract": ("-", "-", "NumpadSubtract"),
     "KP_Divide": ("/", "/", "NumpadDivide"), "de:adiaeresis": ("ä", "Ä", "Quote"),
-    "fr:eacute": ("é", "2", "Digit2"), "Delete": ("Delete", "Delete", "Delete"),
+    "fr:eacute": ("é", "2", "Digit2"), "ru:Cyrillic_ef": ("ф", "Ф", "KeyA"),
+    "ru:Cyrillic_ya": ("я", "Я", "KeyZ"), "ru:Cyrillic_es": ("с", "С", "KeyC"),
+    "gr:Greek_alpha": ("α", "Α", "KeyA"), "ru,us:a": ("a", "A", "KeyA"),
+    "us,ru:Cyrillic_ef": ("ф", "Ф", "KeyA"), "Delete": ("Delete", "Delete", "Delete"),
     "Left": ("ArrowLeft", "ArrowLeft", "ArrowLeft"), "Up": ("ArrowUp", "ArrowUp", "ArrowUp"),
     "Right": ("ArrowRight", "ArrowRight", "ArrowRight"),
     "Down": ("ArrowDown", "ArrowDown", "ArrowDown"),
@@ -50,6 +56,11 @@ BROWSER_KEYS = {
     "Alt_L": ("Alt", "Alt", "AltLeft"), "Menu": ("ContextMenu", "ContextMenu", "ContextMenu"),
 }
 GROUPS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "end_to_end_groups.txt")
+ICON_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop", "icons",
+                         "nevrikplot-{}.png")  # the program's icon in each size
+# The window managers of the desktop groups: the command, and the name it gives itself.
+OPENBOX = (["openbox", "--sm-disable"], "Openbox")
+ICEWM = (["icewm"], "IceWM")
 SKIPPED = 77  # the status of a group that cannot run here, as ctest is told
 
 
@@ -271,11 +282,23 @@ class Display:
                 found[name.split("(")[0]] = [v.strip().strip('"') for v in value.split(",")]
         return found
 
+    def icon(self, window):
+        """The window's _NET_WM_ICON: each picture's size and its ARGB words, row by row."""
+        words = self.run("xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c",
+                         "_NET_WM_ICON").partition("=")[2].split(",")
+        words = [int(w) for w in words if w.strip()]
+        pictures = {}
+        while len(words) >= 2:
+            width, height = words[:2]
+            pictures[(width, height)] = words[2:2 + width * height]
+            words = words[2 + width * height:]
+        return pictures
+
     def viewable(self, window):
         return "IsViewable" in self.run("xwininfo", "-id", window, check=False)
 
     def keyboard(self, key, num_lock):
-        """Sets the layout that `key` names with "de:" or "fr:" (else the US layout) and turns
+        """Sets the layout that `key` names with "de:", "ru,us:", ... (else the US one) and turns
         Num Lock on with the tool num_lock, for the next start of the viewer; the server keeps
         both (tools/with-xvfb.sh: -noreset). Returns the key's xdotool name."""
         layout, _, name = key.rpartition(":")
@@ -284,17 +307,46 @@ class Display:
         return name
 
 
-class WindowManager:
-    """openbox on the display for the length of a `with`, and what a taskbar reads of it."""
+def icon_picture(size):
+    """The program's icon of that size as _NET_WM_ICON holds it: ARGB words, row by row."""
+    rgba = subprocess.run(["convert", ICON_FILE.format(size), "-depth", "8", "RGBA:-"],
+                          capture_output=True, check=True, timeout=60).stdout
+    return [a << 24 | r << 16 | g << 8 | b for r, g, b, a in zip(*[iter(rgba)] * 4)]
 
-    def __init__(self, x):
+
+def expect_program_icon(x, window, sizes, what):
+    """The window (`what`) carries the program's icon: the desktop's pictures of these sizes."""
+    wanted = {(size, size): icon_picture(size) for size in sizes}
+
+    def wrong():
+        icon = x.icon(window)
+        if sorted(icon) != sorted(wanted):
+            return f"its sizes are {sorted(icon)}, expected {sorted(wanted)}"
+        differ = [f"{w}x{h}" for (w, h), picture in wanted.items() if icon[(w, h)] != picture]
+        return f"its {', '.join(differ)} pictures differ from desktop/icons" if differ else None
+
+    wait_until(f"the program's icon on {what}", wrong, x.timeout)
+
+
+class WindowManager:
+    """A window manager (OPENBOX, ICEWM) on the display for the length of a `with`, and what a
+    taskbar reads of it."""
+
+    def __init__(self, x, manager=OPENBOX):
         self.x = x
+        self.command, self.name = manager
 
     def __enter__(self):
-        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=self.x.env,
+        self.process = subprocess.Popen(self.command, env=self.x.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        poll("openbox to manage the screen", lambda: "window id" in self.x.run(
-            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False), self.x.timeout)
+
+        def managing():
+            # Its own check window, not one that an earlier manager left named on the root.
+            check = self.x.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).split()
+            return check and f'"{self.name}' in self.x.run("xprop", "-id", check[-1],
+                                                           "_NET_WM_NAME", check=False)
+
+        poll(f"{self.name} to manage the screen", managing, self.x.timeout)
         return self
 
     def __exit__(self, *exc):
@@ -342,20 +394,21 @@ class WindowManager:
         return x - left, y - top, width + left + right, height + top + bottom
 
 
-def test_desktop(x, start, title, frame_at=None):
-    """The viewer under a window manager, as a user meets it: one taskbar entry labelled with
-    the title; the error box in the middle of the screen; the keyboard is the viewer's at start
-    and after the error box, with no click;
-    minimised and restored from the entry it shows Form1 and nothing else; the entry's Close
-    and Alt+F4 end it with 0. start(failing) starts it on a scene, or where it fails to load
-    one; frame_at: where Form1's outer frame must stand."""
+def test_desktop(x, start, title, icon_sizes, frame_at=None):
+    """The viewer under openbox, as a user meets it: one taskbar entry labelled with the title
+    and showing the program's icon (the desktop's pictures of icon_sizes); the error box in the
+    middle of the screen; the keyboard is the viewer's at start and after the error box, with no
+    click; minimised and restored from the entry it shows Form1 and nothing else; the entry's
+    Close and Alt+F4 end it with 0. start(failing) starts it on a scene, or where it fails to
+    load one; frame_at: where Form1's outer frame must stand."""
     width, height = map(int, x.run("xdotool", "getdisplaygeometry").split())
     x.run("xdotool", "mousemove", str(width - 1), str(height - 1))  # keys need no pointer
     with WindowManager(x) as wm:
         desktop = x.screenshot()
         with start(failing=False) as viewer:
             form = x.wait_window("Form1", viewer)
-            wm.wait_entry(title, False, "while Form1 is up")
+            entry = wm.wait_entry(title, False, "while Form1 is up")
+            expect_program_icon(x, entry, icon_sizes, "the taskbar entry while Form1 is up")
             if frame_at:
                 frame = wm.frame(form)
                 expect("Form1's frame", frame[:2], frame_at)
@@ -364,7 +417,8 @@ def test_desktop(x, start, title, frame_at=None):
             viewer.expect_exit_zero("a key typed at start, without a click")
         with start(failing=True) as viewer:
             x.wait_window(title, viewer)
-            wm.wait_entry(title, False, "while the error box is up")
+            entry = wm.wait_entry(title, False, "while the error box is up")
+            expect_program_icon(x, entry, icon_sizes, "the taskbar entry of the error box")
 
             def box_off_middle():
                 # The box is the largest window of that name (Wine's application window has it

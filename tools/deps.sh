@@ -10,7 +10,7 @@ main=(cmake ninja-build g++ libfltk1.3-dev libpng-dev zlib1g-dev xvfb xdotool x1
 case "${1:-}" in
   main) want=("${main[@]}") ;;
   test) want=("${main[@]}" libgtest-dev clang libclang-rt-14-dev python3 tesseract-ocr x11-utils
-              lintian desktop-file-utils man-db openbox wmctrl x11-xkb-utils clang-format
+              lintian desktop-file-utils man-db openbox icewm wmctrl x11-xkb-utils clang-format
               shellcheck emscripten node-acorn chromium) ;;
   bench) want=("${main[@]}" gnuplot-nox time) ;;
   *) echo "usage: $0 main|test|bench" >&2; exit 2 ;;

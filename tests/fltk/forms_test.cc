@@ -125,3 +125,44 @@ TEST(TypedCharacter, AsWindowsWmChar) {
     EXPECT_EQ(TypedCharacter(c.key, c.state, c.text), c.typed) << c.key_name;
   }
 }
+
+// What FLTK and X report for a key on a layout of one or two groups (setxkbmap LAYOUT): `key` is
+// Fl::event_key() (the first group's symbol), `keysym` the symbol in the group in use.
+TEST(TypedCharacter, CtrlWithALetterKeyOnAnyLayout) {
+  struct Case {
+    const char* key_name;
+    int key;
+    unsigned keysym;
+    unsigned keycode;
+    int state;
+    const char* text;
+    std::optional<char> typed;
+  };
+  const std::optional<char> none;
+  const Case cases[] = {
+      {"ru: Ctrl+ef", 0x6c6, 0x6c6, 38, FL_CTRL, "\xd1\x84", '\x01'},
+      {"ru: Ctrl+ya", 0x6d1, 0x6d1, 52, FL_CTRL, "\xd1\x8f", '\x1a'},
+      {"ru: Ctrl+es", 0x6d3, 0x6d3, 54, FL_CTRL, "\xd1\x81", '\x03'},
+      {"ru: Ctrl+Shift+ef", 0x6c6, 0x6c6, 38, FL_CTRL | FL_SHIFT, "\xd0\xa4", '\x01'},
+      {"ru: Ctrl+ha, not a letter key", 0x6c8, 0x6c8, 34, FL_CTRL, "\xd1\x85", none},
+      {"ru: Ctrl+1", '1', '1', 10, FL_CTRL, "1", none},
+      {"ru: Ctrl+keypad 1", FL_KP + '1', 0xff9c, 87, FL_CTRL | FL_NUM_LOCK, "1", '1'},
+      {"ru: ef", 0x6c6, 0x6c6, 38, 0, "\xd1\x84", '?'},
+      {"gr: Ctrl+alpha", 0x7e1, 0x7e1, 38, FL_CTRL, "\xce\xb1", '\x01'},
+      {"gr: Ctrl+omega, on the V key", 0x7f9, 0x7f9, 55, FL_CTRL, "\xcf\x89", '\x16'},
+      {"cz: Ctrl+e caron, a digit key", 0x1ec, 0x1ec, 11, FL_CTRL, "\xc4\x9b", none},
+      {"Ctrl+Armenian ayb, a Unicode keysym", 0x1000531, 0x1000531, 39, FL_CTRL, "\xd4\xb1",
+       '\x13'},
+      // Two groups: Windows reads the layout in use, FLTK's key is the first group's.
+      {"us,ru with ru: Ctrl+ef", 'a', 0x6c6, 38, FL_CTRL, "\x01", '\x01'},
+      {"ru,us with us: Ctrl+a", 0x6c6, 'a', 38, FL_CTRL, "\x01", '\x01'},
+      {"ru,us with us: Ctrl+[", 0x6c8, '[', 34, FL_CTRL, "\x1b", '\x1b'},
+      {"de,us with us: Ctrl+y", 'z', 'y', 29, FL_CTRL, "\x19", '\x19'},
+      {"de,us with us: Ctrl+[", 0xfc, '[', 34, FL_CTRL, "\x1b", '\x1b'},
+      {"us,de with de: Ctrl+a umlaut", '\'', 0xe4, 48, FL_CTRL, "\xc3\xa4", '\xe4'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TypedCharacter(KeyInUse(c.key, c.keysym, c.keycode), c.state, c.text), c.typed)
+        << c.key_name;
+  }
+}

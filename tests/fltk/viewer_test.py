@@ -3,10 +3,10 @@
 Usage: tools/with-xvfb.sh --screen 1280x1024x24 viewer_test.py GROUP --viewer EXE --render EXE
            --wm-delete EXE --num-lock EXE --sample FILE
 Groups (tests/end_to_end_groups.txt): pictures, error_box, titles, keys, resize, no_proc (as
-root: without /proc), desktop (under openbox). Windows are found with xdotool, keys are typed
-with it, and screenshots (ImageMagick's import) are compared pixel by pixel with the core's own
-rendering of the same scene (nevrikplot-render); the error box's text is read by OCR
-(tesseract), its window properties by xprop.
+root: without /proc), desktop (under openbox and icewm). Windows are found with xdotool, keys
+are typed with it, and screenshots (ImageMagick's import) are compared pixel by pixel with the
+core's own rendering of the same scene (nevrikplot-render); the error box's text is read by OCR
+(tesseract), its window properties (and icon) by xprop.
 """
 import faulthandler
 import os
@@ -17,12 +17,13 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from screen import (  # noqa: E402
-    SILENT_KEYS, TYPED_KEYS, Display, Failure, Picture, Skipped, expect, poll, rendering,
-    run_group, test_desktop, wait_until)
+    ICEWM, SILENT_KEYS, TYPED_KEYS, Display, Failure, Picture, Skipped, WindowManager, expect,
+    expect_program_icon, poll, rendering, run_group, test_desktop, wait_until)
 
 BACKGROUND = bytes((192, 192, 192))  # FLTK's button face
 RED = bytes((255, 0, 0))
 FORM_GEOMETRY = (192, 114, 514, 520)  # client area on a screen without a window manager
+ICON_SIZES = (16, 32, 48)  # the pictures of the windows' _NET_WM_ICON
 TIMEOUT = 30.0  # generous: the sanitizer build starts slowly
 SETTLE = 0.5  # how long the viewer must keep running after keys it ignores
 
@@ -142,32 +143,39 @@ class Suite:
 
     def titles(self):
         """The title comes from the path the viewer was started by: it captions the error box, and
-        it is the X class of both windows and Form1's icon name, while Form1 keeps its name."""
+        it is the X class of both windows (FLTK writes the class proper with a capital) and Form1's
+        icon name, while Form1 keeps its name. Started as its desktop entry starts it, the class is
+        the entry's StartupWMClass."""
         x = self.x
         copy = self.viewer_named("Nevrik-VIEW.x")
         unicode = self.viewer_named("ÄBÇDÉ.exe")
         link = self.path("bin/MYVIEW.EXE")
         os.symlink(self.args.viewer, link)
+        entry = desktop_entry()
+        command = entry["Exec"].split()[0]
+        self.viewer_named(command)
+        on_path = {"PATH": os.path.dirname(link) + os.pathsep + x.env["PATH"]}
         cwd = self.path("empty")
         os.makedirs(cwd)
-        starts = [("a link", link, None, {}, "Myview"),
-                  ("a link found on PATH", "MYVIEW.EXE", None,
-                   {"PATH": os.path.dirname(link) + os.pathsep + x.env["PATH"]}, "Myview"),
-                  ("an empty program path", copy, "", {}, "Nevrik-view"),  # the executable's name
-                  ("a name past ASCII", unicode, None, {}, "Äbçdé")]
-        for how, executable, argv0, env, title in starts:
+        starts = [("a link", link, None, {}, "Myview", "Myview"),
+                  ("a link found on PATH", "MYVIEW.EXE", None, on_path, "Myview", "Myview"),
+                  ("an empty program path", copy, "", {}, "Nevrik-view",  # the executable's name
+                   "Nevrik-view"),
+                  ("a name past ASCII", unicode, None, {}, "Äbçdé", None),
+                  ("its desktop entry", command, None, on_path, command, entry["StartupWMClass"])]
+        for how, executable, argv0, env, title, x_class in starts:
             with self.start(executable, cwd=cwd, argv0=argv0, **env) as viewer:
                 box = x.wait_window(title, viewer)
                 read_error_box(x, box, "File not found.")
                 # FLTK writes its STRING properties in UTF-8, which only ASCII survives.
-                if title.isascii() and x.properties(box, "WM_CLASS").get("WM_CLASS") != [title] * 2:
-                    raise Failure(f"{how}: the error box's class is not {title!r}")
+                if x_class and x.properties(box, "WM_CLASS").get("WM_CLASS") != [title, x_class]:
+                    raise Failure(f"{how}: the error box's class is not {title!r}, {x_class!r}")
                 x.type_key(box, "Return")
                 window = x.wait_window("Form1", viewer)
                 expected = {"_NET_WM_NAME": ["Form1"], "_NET_WM_ICON_NAME": [title]}
-                if title.isascii():
+                if x_class:
                     expected.update({"WM_NAME": ["Form1"], "WM_ICON_NAME": [title],
-                                     "WM_CLASS": [title, title]})
+                                     "WM_CLASS": [title, x_class]})
                 names = list(expected)
                 expect(f"{how}: Form1's properties", x.properties(window, *names), expected)
                 x.type_key(window, "q")
@@ -229,7 +237,8 @@ class Suite:
             viewer.expect_exit_zero("a typed key")
 
     def desktop(self):
-        """Under openbox; the outer frame where designed, as on Windows."""
+        """Under openbox; the outer frame where designed, as on Windows. Under icewm too, which
+        draws the window's icon in its frame and on its taskbar: the frame, the entry, the icon."""
         viewer_exe = self.viewer_named("MyView.Exe")  # title "Myview"
         cwd = self.path("empty")
         os.makedirs(cwd)
@@ -237,7 +246,23 @@ class Suite:
         def start(failing):
             return self.start(viewer_exe, *([] if failing else [self.args.sample]), cwd=cwd)
 
-        test_desktop(self.x, start, "Myview", frame_at=FORM_GEOMETRY[:2])
+        test_desktop(self.x, start, "Myview", ICON_SIZES, frame_at=FORM_GEOMETRY[:2])
+        with WindowManager(self.x, ICEWM) as wm, start(failing=False) as viewer:
+            form = self.x.wait_window("Form1", viewer)
+            entry = wm.wait_entry("Myview", False, "under icewm")
+            expect_program_icon(self.x, entry, ICON_SIZES, "the taskbar entry under icewm")
+            expect("Form1's frame under icewm", wm.frame(form)[:2], FORM_GEOMETRY[:2])
+            expect("Form1's client area under icewm", wm.client(form)[2:], FORM_GEOMETRY[2:])
+            self.x.type_key(form, "x")
+            viewer.expect_exit_zero("a key typed under icewm")
+
+
+def desktop_entry():
+    """The keys of the viewer's desktop entry and their values."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "desktop",
+                        "nevrikplot.desktop")
+    with open(path) as f:
+        return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
 
 
 def many_segments_scene():

@@ -15,7 +15,8 @@ Groups (tests/end_to_end_groups.txt):
   error_codes  the Windows error codes of opening a scene file, and its read-only sharing
   gdi          the real GDI and our canvas draw the same pixels
   no_display   without an X display: status 1 and the reason on standard error
-  desktop      under openbox: the taskbar entry, the keyboard, minimise, restore and close
+  desktop      under openbox: the taskbar entry and its icon, the keyboard, minimise, restore
+               and close
 The groups share the prefix's wineserver, so they must not run at the same time.
 """
 import os
@@ -34,6 +35,7 @@ TIMEOUT = 60.0  # generous: Wine starts slowly on a loaded machine
 SHOWING = 15.0  # for the window's content and state, once the window is up
 SETTLE = 1.5  # how long the viewer must keep running after keys it ignores
 FORM_RECT = "192,114,522,547"
+ICON_SIZES = (16, 32)  # Wine's _NET_WM_ICON: the executable's icon in the large and small size
 
 
 class WineSession(Display):
@@ -319,7 +321,7 @@ class Suite:
         def start(failing):  # no argument: the missing nevrik.in
             return self.session.start(copy, *([] if failing else ["empty.in"]))
 
-        test_desktop(self.session, start, "Myview")
+        test_desktop(self.session, start, "Myview", ICON_SIZES)
 
 
 def main():
