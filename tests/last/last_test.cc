@@ -520,6 +520,49 @@ TEST(LastTest, OutputThatCannotBeCreatedIsReported) {
   EXPECT_EQ(run.error_output, "last: cannot create tobrex.out: Is a directory\n");
 }
 
+// Arguments are answered or refused before any file is opened: tobrex.out keeps what it held.
+TEST(LastTest, ArgumentsNeverTouchTheFiles) {
+  const std::string usage = "usage: last\n       last --help | --version\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;  // its start
+    std::string error_output;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, usage + "Writes the running sums", ""},
+      {{"--version"}, 0, "last (nevrik) " NEVRIK_VERSION "\n", ""},
+      {{"--help", "extra"}, 2, "", "last: takes no arguments, not '--help'\n" + usage},
+      {{"-h"}, 2, "", "last: takes no arguments, not '-h'\n" + usage},
+      {{"tobrex.in"}, 2, "", "last: takes no arguments, not 'tobrex.in'\n" + usage},
+      {{""}, 2, "", "last: takes no arguments, not ''\n" + usage},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "tobrex.in", "1 2 3");
+    WriteFile(dir / "tobrex.out", "0\n7\n9");
+    const std::map<std::string, std::string> before = Snapshot(dir.path());
+    const ProgramRun run = ::RunProgram(LAST_PROGRAM, c.arguments, dir.path());
+    const std::string label = c.arguments[0];
+    EXPECT_EQ(run.status, c.status) << label;
+    EXPECT_TRUE(run.output.starts_with(c.output)) << label << ": " << run.output;
+    EXPECT_EQ(run.output.empty(), c.output.empty()) << label;
+    EXPECT_EQ(run.error_output, c.error_output) << label;
+    EXPECT_EQ(Snapshot(dir.path()), before) << label;
+  }
+  // An answer that cannot be written is a failure, not a success.
+  for (const std::string option : {"--help", "--version"}) {
+    ScratchDir dir;
+    const ProgramRun run = ::RunProgram(LAST_PROGRAM, {option}, dir.path(), [] {
+      const int full = open("/dev/full", O_WRONLY);
+      if (full < 0 || dup2(full, STDOUT_FILENO) < 0) _exit(126);
+    });
+    EXPECT_EQ(run.status, 1) << option;
+    EXPECT_EQ(run.error_output, "last: cannot write standard output: No space left on device\n")
+        << option;
+  }
+}
+
 TEST(LastTest, ReadErrorKeepsTheSumsAlreadyProduced) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
