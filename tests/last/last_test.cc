@@ -772,7 +772,20 @@ TEST(LastTest, NoThreadsToBeHadStillGiveTheWholeOutput) {
   if (geteuid() != 0) GTEST_SKIP() << "takes root, to run the program as another user";
   if (UNDER_EMULATOR) GTEST_SKIP() << "the emulator needs threads of its own";
   ScratchDir dir;
+  // The user nobody must reach the program and the folder: a copy of the program in the scratch
+  // folder, opened to everyone, wherever the build is (a home folder is often closed to others).
+  for (fs::path folder = dir.path(); folder != folder.root_path(); folder = folder.parent_path()) {
+    struct stat info;
+    if (stat(folder.parent_path().c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+      GTEST_SKIP() << "the user nobody cannot enter " << folder.parent_path()
+                   << ", where the scratch folder is (TMPDIR)";
+    }
+  }
   fs::permissions(dir.path(), fs::perms::all);
+  const fs::path program = dir / "last";
+  fs::copy_file(LAST_PROGRAM, program);
+  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
   std::string input;
   for (int i = 0; i < 100000; ++i) input += std::to_string(i * 7919 % 100003 - 50000) + ' ';
   WriteFile(dir / "tobrex.in", input);
@@ -780,7 +793,7 @@ TEST(LastTest, NoThreadsToBeHadStillGiveTheWholeOutput) {
   const char* const sanitizer_options = std::getenv("ASAN_OPTIONS");
   const std::string no_leak_check =
       std::string(sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0";
-  const ProgramRun run = ::RunProgram(LAST_PROGRAM, {}, dir.path(), [&] {
+  const ProgramRun run = ::RunProgram(program, {}, dir.path(), [&] {
     setenv("ASAN_OPTIONS", no_leak_check.c_str(), 1);
     const rlimit one = {1, 1};
     if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0) {
@@ -793,18 +806,33 @@ TEST(LastTest, NoThreadsToBeHadStillGiveTheWholeOutput) {
 }
 
 // A loop device over an image file in `dir`, detached at the end; empty() when the machine does
-// not allow one (it takes root).
+// not give one, and then why_not() says why.
 class LoopDevice {
  public:
   LoopDevice(const fs::path& image, std::string_view content) {
     WriteFile(image, content);
-    const std::string command = "losetup --find --show " + image.string() + " 2>/dev/null";
+    if (geteuid() != 0) {
+      why_not_ = "losetup takes root";
+      return;
+    }
+    const std::string command = "losetup --find --show " + image.string() + " 2>&1";
     FILE* losetup = popen(command.c_str(), "r");
-    if (losetup == nullptr) return;
+    if (losetup == nullptr) {
+      why_not_ = "cannot run losetup";
+      return;
+    }
+    std::string said;
     char line[256];
-    if (std::fgets(line, sizeof line, losetup) != nullptr) path_ = line;
-    pclose(losetup);
-    while (!path_.empty() && path_.back() == '\n') path_.pop_back();
+    while (std::fgets(line, sizeof line, losetup) != nullptr) said += line;
+    const int status = pclose(losetup);
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    if (status == 0 && said.starts_with("/dev/")) {
+      path_ = said;
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+      why_not_ = "no losetup (Debian's package mount)";
+    } else {
+      why_not_ = "losetup --find gives no loop device: " + said;
+    }
   }
   ~LoopDevice() {
     if (!empty() && std::system(("losetup --detach " + path_).c_str()) != 0) {
@@ -813,9 +841,11 @@ class LoopDevice {
   }
   bool empty() const { return path_.empty(); }
   const std::string& path() const { return path_; }
+  const std::string& why_not() const { return why_not_; }
 
  private:
   std::string path_;
+  std::string why_not_;
 };
 
 std::string ReadStart(const std::string& device, std::size_t size) {
@@ -833,7 +863,9 @@ TEST(LastTest, OneBlockDeviceAtBothEndsIsRefused) {
   const std::string image = "1 2 3\n" + std::string(65536 - 6, '\0');
   LoopDevice input(dir / "input.img", image);
   LoopDevice other(dir / "other.img", std::string(65536, '\0'));
-  if (input.empty() || other.empty()) GTEST_SKIP() << "no loop device here (losetup takes root)";
+  if (input.empty() || other.empty()) {
+    GTEST_SKIP() << "no loop device here: " << (input.empty() ? input : other).why_not();
+  }
   struct stat device;
   ASSERT_EQ(stat(input.path().c_str(), &device), 0);
   if (mknod((dir / "alias").c_str(), S_IFBLK | 0600, device.st_rdev) != 0) {
