@@ -104,6 +104,10 @@ def test_deb(args, work):
     print(f"lintian:\n{tags}")
     if status != 0:
         raise Failure("lintian found errors or warnings")
+    # Debian builds its programs hardened (dpkg-buildflags); lintian names what one lacks.
+    hardening = [line for line in tags.splitlines() if ": hardening-" in line]
+    if hardening:
+        raise Failure(f"the programs are not hardened as Debian's are: {hardening}")
     expect("version", run("dpkg-deb", "--field", deb, "Version").strip(), args.version)
     depends = run("dpkg-deb", "--field", deb, "Depends")
     for package in ["libfltk1.3 ", "libpng16-16 "]:
