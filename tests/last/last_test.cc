@@ -789,6 +789,7 @@ TEST(LastTest, NoThreadsToBeHadStillGiveTheWholeOutput) {
   std::string input;
   for (int i = 0; i < 100000; ++i) input += std::to_string(i * 7919 % 100003 - 50000) + ' ';
   WriteFile(dir / "tobrex.in", input);
+  fs::permissions(dir / "tobrex.in", fs::perms::others_read, fs::perm_options::add);  // any umask
   // LeakSanitizer, in the sanitizer build, would want a thread of its own at the end.
   const char* const sanitizer_options = std::getenv("ASAN_OPTIONS");
   const std::string no_leak_check =
