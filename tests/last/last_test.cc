@@ -688,6 +688,9 @@ char ProcessState(pid_t pid) {
   return name_end == text.npos || name_end + 2 >= text.size() ? '?' : text[name_end + 2];
 }
 
+// Where /proc is not mounted (a bare chroot), a test that reads a process's state skips.
+constexpr char kNoProc[] = "no /proc here, where the test reads the program's state";
+
 // Waits up to five seconds for the process to end (a zombie, not yet reaped); whether it did.
 bool EndsSoon(pid_t pid) {
   for (int i = 0; i < 1000 && ProcessState(pid) != 'Z'; ++i) {
@@ -699,6 +702,7 @@ bool EndsSoon(pid_t pid) {
 // A stop while a read() waits on a pipe: before any input came, every file is as it was; after
 // some, the sums that were still in the buffer never reach the output.
 TEST(LastTest, StopSignalEndsAReadWaitingOnAPipe) {
+  if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << kNoProc;
   struct Case {
     std::string sent;
     std::string output;
@@ -750,6 +754,7 @@ TEST(LastTest, OutputPipeWithoutAReaderEndsItBySigpipe) {
 // A stop while a write() waits on an output pipe that is never read: the signal reaches the
 // thread that writes, wherever it is delivered.
 TEST(LastTest, StopSignalEndsAWriteWaitingOnAPipe) {
+  if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << kNoProc;
   ScratchDir dir;
   WriteFile(dir / "tobrex.in", Repeated("1 ", 200000));  // more output than a pipe holds
   ASSERT_EQ(mkfifo((dir / "tobrex.out").c_str(), 0600), 0);
