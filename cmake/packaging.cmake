@@ -1,8 +1,9 @@
-# Install rules and packages. Linux: nevrikplot and nevrikplot-render in bin/ with their manual
-# pages, the viewer's desktop entry and icons, `last` in libexec/nevrik/ (on the PATH it would
-# shadow util-linux's login history), and in share/doc/nevrik/ the copyright, the changelog,
-# `last`'s notes and the examples; CPack makes a Debian package. Windows: a ZIP of nevrikplot.exe
-# (static, system DLLs only), a README and the licence.
+# Install rules and packages. Linux (in the GNU folders): nevrikplot and nevrikplot-render in
+# bin/ with their manual pages, the viewer's desktop entry, icons and AppStream metainfo, `last`
+# in libexec/nevrik/ (on the PATH it would shadow util-linux's login history), and in
+# share/doc/nevrik/ the copyright, the changelog, `last`'s notes and the examples; CPack makes a
+# Debian package. Windows: a ZIP of nevrikplot.exe (static, system DLLs only), a README and the
+# licence.
 if(NEVRIK_FUZZ)
   return()
 endif()
@@ -21,8 +22,10 @@ set(source ${PROJECT_SOURCE_DIR})
 
 # The web build: the page's three files, to be served as they are.
 if(EMSCRIPTEN)
+  include(GNUInstallDirs)
   install(FILES ${PROJECT_BINARY_DIR}/page/nevrikplot.html ${PROJECT_BINARY_DIR}/page/nevrikplot.js
-                ${PROJECT_BINARY_DIR}/page/nevrikplot.wasm DESTINATION share/nevrik/web)
+                ${PROJECT_BINARY_DIR}/page/nevrikplot.wasm
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/nevrik/web)
   return()
 endif()
 
@@ -36,8 +39,9 @@ if(WIN32)
   return()
 endif()
 
-install(TARGETS nevrikplot nevrikplot-render RUNTIME DESTINATION bin)
-install(TARGETS last RUNTIME DESTINATION libexec/nevrik)
+include(GNUInstallDirs)
+install(TARGETS nevrikplot nevrikplot-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS last RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/nevrik)
 
 # Manual pages and the changelog, compressed as Debian wants them (gzip -9n: no name, no time),
 # made again when their sources change.
@@ -49,19 +53,31 @@ set(staged ${PROJECT_BINARY_DIR}/packaging)
 foreach(page nevrikplot.1 nevrikplot-render.1)
   configure_file(${source}/man/${page}.in ${staged}/${page} @ONLY)
   nevrik_gzip(${staged}/${page} ${staged}/${page}.gz)
-  install(FILES ${staged}/${page}.gz DESTINATION share/man/man1)
+  install(FILES ${staged}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 nevrik_gzip(${source}/packaging/changelog ${staged}/changelog.gz)
 
-set(doc share/doc/nevrik)
 install(FILES ${source}/packaging/copyright ${staged}/changelog.gz ${source}/packaging/last.txt
-        DESTINATION ${doc})
-install(FILES ${source}/examples/sample.in ${source}/examples/tobrex.in DESTINATION ${doc}/examples)
-install(FILES ${source}/desktop/nevrikplot.desktop DESTINATION share/applications)
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${source}/examples/sample.in ${source}/examples/tobrex.in
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${source}/desktop/nevrikplot.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${source}/desktop/icons/nevrikplot-${size}.png
-          DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME nevrikplot.png)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME nevrikplot.png)
 endforeach()
+# The AppStream metainfo, for software centres: this version, released on the date of the
+# changelog's latest entry.
+file(STRINGS ${source}/packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*>  " "" released "${trailer}")
+execute_process(COMMAND date -u -d "${released}" +%F OUTPUT_VARIABLE NEVRIK_RELEASE_DATE
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${source}/desktop/nevrikplot.metainfo.xml.in
+               ${staged}/invalid.nevrik.nevrikplot.metainfo.xml @ONLY)
+install(FILES ${staged}/invalid.nevrik.nevrikplot.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -3,7 +3,9 @@
 // extraction of a signed 64-bit integer reads it in the C locale; the first failure ends it.
 // A failed run (exit status 1, with a message) leaves "tobrex.out" as it was, or holding the
 // sums written so far, each ending in a line break: only a complete output ends with the total.
-// SIGINT, SIGTERM and SIGHUP stop a run the same way, and then end it by that signal.
+// SIGINT, SIGTERM and SIGHUP stop a run the same way, and then end it by that signal. It takes
+// no arguments: --help and --version answer on standard output, anything else is a usage error
+// (exit status 2), and neither opens a file.
 //
 // The sums go in batches from the thread that reads and parses to two others, which take turns:
 // while one formats a batch, the other writes the one before. The output is the same byte for
@@ -706,6 +708,35 @@ int EndByStopSignal() {
   return 128 + signal;  // as a shell would report it, were the signal blocked
 }
 
+// last takes no arguments; these two answer a user who asks. Anything else is refused before
+// a file is opened, so that no output is lost to a mistyped command.
+constexpr char kUsage[] =
+    "usage: last\n"
+    "       last --help | --version\n";
+constexpr char kHelp[] =
+    "Writes the running sums of the integers in tobrex.in, in the current folder, to tobrex.out:\n"
+    "the empty sum 0 first, one per line, the total last with no line break after it.\n";
+
+// The answer to a command line with arguments: 0 for --help or --version alone, 1 when that
+// answer cannot be written, 2 (and the usage on standard error) for anything else.
+int AnswerArguments(int argc, char** argv) {
+  const std::string_view argument = argv[1];
+  if (argc == 2 && (argument == "--help" || argument == "--version")) {
+    if (argument == "--help") {
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+    } else {
+      std::printf("last (nevrik) %s\n", NEVRIK_VERSION);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      return Fail("write", "standard output", errno);
+    }
+    return 0;
+  }
+  std::fprintf(stderr, "last: takes no arguments, not '%s'\n%s", argv[1], kUsage);
+  return 2;
+}
+
 char read_buffer[last::kReadBufferSize];
 long long line_buffer[last::kFormatters * 2 * last::kBatchLines];
 char text_buffer[last::kFormatters * last::TextCapacity(last::kBatchLines)];
@@ -714,7 +745,8 @@ char text_buffer[last::kFormatters * last::TextCapacity(last::kBatchLines)];
 
 // Nothing touches an earlier tobrex.out until the input has opened and given its first bytes
 // (or its end), and is known to be another file.
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) return AnswerArguments(argc, argv);
   std::signal(SIGXFSZ, SIG_IGN);  // so that a file size limit fails write() with EFBIG instead
   CatchStopSignals();
   if (!OpenStandardDescriptors()) return Fail("open", "/dev/null", errno);

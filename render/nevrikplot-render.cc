@@ -21,12 +21,38 @@ namespace {
 Scene scene;
 
 constexpr char kUsage[] =
-    "usage: nevrikplot-render SCENE_FILE OUTPUT\n"
+    "usage: nevrikplot-render [--] SCENE_FILE OUTPUT\n"
     "       nevrikplot-render --help | --version\n";
 constexpr char kHelp[] =
     "Draws SCENE_FILE as nevrikplot shows it, 500 by 500 pixels, into OUTPUT: a PNG file (a\n"
     "name ending in .png), a binary PPM file (.ppm), or PNG on standard output (-). A SCENE_FILE\n"
-    "of - is read from standard input.\n";
+    "of - is read from standard input. After --, an argument that begins with - is a name.\n";
+
+using Encoder = std::vector<unsigned char> (*)(const RasterCanvas&);
+
+// The output formats, by the output name's extension; standard output takes the first.
+struct Format {
+  std::string_view extension;
+  Encoder encode;
+};
+constexpr Format kFormats[] = {{".png", EncodePng}, {".ppm", EncodePpm}};
+
+const Format* FormatOf(std::string_view output) {
+  if (output == "-") return &kFormats[0];
+  for (const Format& format : kFormats) {
+    if (output.ends_with(format.extension)) return &format;
+  }
+  return nullptr;
+}
+
+// Writes `text` to standard output: 0, or 1 with the reason on standard error.
+int Answer(const std::string& text) {
+  const std::string error =
+      WriteAll(STDOUT_FILENO, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+  if (error.empty()) return 0;
+  std::fprintf(stderr, "nevrikplot-render: cannot write standard output: %s\n", error.c_str());
+  return 1;
+}
 
 void Draw(std::string_view name, DrawingArea& area) {
   if (name == "-") {
@@ -41,19 +67,35 @@ void Draw(std::string_view name, DrawingArea& area) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--help") {
-    std::printf("%s%s", kUsage, kHelp);
-    return 0;
+  // Before --, an argument that begins with - (but is not - alone) is an option: --help and
+  // --version, each only as the sole argument.
+  std::vector<std::string_view> options, args;
+  bool options_ended = false;
+  for (const std::string_view arg : std::vector<std::string_view>(argv + 1, argv + argc)) {
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+    } else if (options_ended || arg == "-" || !arg.starts_with('-')) {
+      args.push_back(arg);
+    } else if (arg == "--help" || arg == "--version") {
+      options.push_back(arg);
+    } else {
+      std::fprintf(stderr,
+                   "nevrikplot-render: unrecognized option '%s'\n"
+                   "Try 'nevrikplot-render --help' for more information.\n",
+                   std::string(arg).c_str());
+      return 2;
+    }
   }
-  if (args.size() == 1 && args[0] == "--version") {
-    std::printf("nevrikplot-render %s\n", NEVRIK_VERSION);
-    return 0;
+  if (options.size() == 1 && args.empty()) {
+    return Answer(options[0] == "--help"
+                      ? std::string(kUsage) + kHelp
+                      : std::string("nevrikplot-render ") + NEVRIK_VERSION + "\n");
   }
+  if (!options.empty()) args.clear();  // an option beside anything else: the usage
   const std::string_view out = args.size() == 2 ? args[1] : "";
   const bool to_stdout = out == "-";
-  const bool ppm = out.ends_with(".ppm");
-  if (!to_stdout && !ppm && !out.ends_with(".png")) {
+  const Format* const format = FormatOf(out);
+  if (format == nullptr) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -74,8 +116,7 @@ int main(int argc, char** argv) {
   const std::string name = to_stdout ? "standard output" : std::string(out);
   std::string error;
   try {
-    const std::vector<unsigned char> bytes =
-        ppm ? EncodePpm(*area.Picture()) : EncodePng(*area.Picture());
+    const std::vector<unsigned char> bytes = format->encode(*area.Picture());
     error = to_stdout ? WriteAll(STDOUT_FILENO, bytes) : ReplaceFile(name, bytes);
   } catch (const std::exception& e) {
     error = e.what();

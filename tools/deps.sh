@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages for a job are installed: installs what is missing when run as
-# root, otherwise prints the exact commands and fails. On x86-64 the tests also need the arm64
-# cross build's libraries, which means adding arm64 to dpkg's architectures: from then on apt
-# also lists and updates arm64 packages on this machine.
+# root, otherwise prints the exact commands and fails. Only what the job needs: no recommended
+# packages (they would bring systemd, and qemu-user-binfmt, which makes qemu the machine's
+# handler of every foreign program), so each package a job uses is named here. On x86-64 the
+# tests also need the arm64 cross build's libraries, which means adding arm64 to dpkg's
+# architectures: from then on apt also lists and updates arm64 packages on this machine.
 # Usage: tools/deps.sh main|test|bench
 set -euo pipefail
 
-main=(cmake ninja-build g++ libfltk1.3-dev libpng-dev zlib1g-dev xvfb xdotool x11-apps imagemagick)
+# fluid: FLTK's CMake package checks that it is there.
+main=(cmake ninja-build g++ libfltk1.3-dev fluid libpng-dev zlib1g-dev xvfb xdotool x11-apps
+      imagemagick)
 case "${1:-}" in
   main) want=("${main[@]}") ;;
   test) want=("${main[@]}" libgtest-dev clang libclang-rt-14-dev python3 tesseract-ocr x11-utils
-              lintian desktop-file-utils man-db openbox icewm wmctrl x11-xkb-utils clang-format
-              shellcheck emscripten node-acorn chromium) ;;
+              lintian desktop-file-utils appstream man-db openbox icewm wmctrl x11-xkb-utils
+              clang-format shellcheck mount emscripten node-acorn chromium) ;;
   bench) want=("${main[@]}" gnuplot-nox time) ;;
   *) echo "usage: $0 main|test|bench" >&2; exit 2 ;;
 esac
@@ -33,7 +37,7 @@ add_arm64=false
 if [[ " ${missing[*]}" == *:arm64* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   add_arm64=true
 fi
-install=(apt-get install -y "${missing[@]}")
+install=(apt-get install -y --no-install-recommends "${missing[@]}")
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages. As root, install them with:" >&2
   if $add_arm64; then

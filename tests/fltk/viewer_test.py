@@ -218,6 +218,11 @@ class Suite:
         stand in: the named file opens, not nevrik.in, and the title is the program's name."""
         if os.geteuid() != 0:
             raise Skipped("mounting an empty /proc in a mount namespace needs root")
+        # A chroot whose root is not a mount point, for one, has no private mount namespace.
+        refused = subprocess.run(["unshare", "--mount", "true"], capture_output=True, text=True)
+        if refused.returncode != 0:
+            raise Skipped(f"no private mount namespace here (unshare --mount: "
+                          f"{refused.stderr.strip()})")
         with open(self.args.viewer, "rb") as f:
             if b"__asan_init" in f.read():
                 raise Skipped("the sanitizers' runtime reads /proc itself")

@@ -4,12 +4,12 @@
 Usage: [tools/with-xvfb.sh] package_test.py GROUP --source DIR --version X.Y.Z --build DIR
            [--cmake EXE] [--cpack EXE] [--objdump EXE] [--render EXE]
 Groups: prefix (`cmake --install --prefix`), deb (the Debian package: lintian's verdict, its
-manual pages and desktop entry checked by man and desktop-file-validate, then unpacked with
-dpkg-deb), zip (the Windows ZIP: its files, the executable's imports, icon and version), icons
-(the kept icon files against what desktop/make-icons.sh draws with --render). The
-installed viewer must show the installed renderer's picture of the sample on the display (a
-private Xvfb: the first two groups run under tools/with-xvfb.sh) and end on a key; the installed
-`last` must write the running sums.
+hardening among it, its manual pages, desktop entry and AppStream metainfo checked by man,
+desktop-file-validate and appstreamcli, then unpacked with dpkg-deb), zip (the Windows ZIP: its
+files, the executable's imports, icon and version), icons (the kept icon files against what
+desktop/make-icons.sh draws with --render). The installed viewer must show the installed
+renderer's picture of the sample on the display (a private Xvfb: the first two groups run under
+tools/with-xvfb.sh) and end on a key; the installed `last` must write the running sums.
 """
 import functools
 import glob
@@ -29,9 +29,10 @@ IMAGE = (IMAGE_LEFT, IMAGE_TOP, 500, 500)  # the image control in the window's c
 # What Windows itself provides; anything else would have to ship beside the executable.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+METAINFO = "share/metainfo/invalid.nevrik.nevrikplot.metainfo.xml"
 # What a Linux install holds besides the programs, under its prefix.
 SHARED_FILES = (["share/man/man1/nevrikplot.1.gz", "share/man/man1/nevrikplot-render.1.gz",
-                 "share/applications/nevrikplot.desktop", "share/doc/nevrik/copyright",
+                 "share/applications/nevrikplot.desktop", METAINFO, "share/doc/nevrik/copyright",
                  "share/doc/nevrik/changelog.gz", "share/doc/nevrik/last.txt",
                  "share/doc/nevrik/examples/sample.in", "share/doc/nevrik/examples/tobrex.in"]
                 + [f"share/icons/hicolor/{n}x{n}/apps/nevrikplot.png" for n in ICON_SIZES])
@@ -104,6 +105,10 @@ def test_deb(args, work):
     print(f"lintian:\n{tags}")
     if status != 0:
         raise Failure("lintian found errors or warnings")
+    # Debian builds its programs hardened (dpkg-buildflags); lintian names what one lacks.
+    hardening = [line for line in tags.splitlines() if ": hardening-" in line]
+    if hardening:
+        raise Failure(f"the programs are not hardened as Debian's are: {hardening}")
     expect("version", run("dpkg-deb", "--field", deb, "Version").strip(), args.version)
     depends = run("dpkg-deb", "--field", deb, "Depends")
     for package in ["libfltk1.3 ", "libpng16-16 "]:
@@ -126,6 +131,9 @@ def test_deb(args, work):
                                  os.path.join(usr, "share/applications/nevrikplot.desktop"))
     if status != 0 or out or problems:
         raise Failure(f"desktop-file-validate: {out} {problems}")
+    status, out, problems = tool("appstreamcli", "validate", "--no-net", os.path.join(usr, METAINFO))
+    if status != 0:
+        raise Failure(f"appstreamcli validate: {out} {problems}")
     expect("nevrikplot-render --version",
            run(os.path.join(usr, "bin/nevrikplot-render"), "--version"),
            f"nevrikplot-render {args.version}\n")

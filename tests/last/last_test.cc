@@ -520,6 +520,49 @@ TEST(LastTest, OutputThatCannotBeCreatedIsReported) {
   EXPECT_EQ(run.error_output, "last: cannot create tobrex.out: Is a directory\n");
 }
 
+// Arguments are answered or refused before any file is opened: tobrex.out keeps what it held.
+TEST(LastTest, ArgumentsNeverTouchTheFiles) {
+  const std::string usage = "usage: last\n       last --help | --version\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;  // its start
+    std::string error_output;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, usage + "Writes the running sums", ""},
+      {{"--version"}, 0, "last (nevrik) " NEVRIK_VERSION "\n", ""},
+      {{"--help", "extra"}, 2, "", "last: takes no arguments, not '--help'\n" + usage},
+      {{"-h"}, 2, "", "last: takes no arguments, not '-h'\n" + usage},
+      {{"tobrex.in"}, 2, "", "last: takes no arguments, not 'tobrex.in'\n" + usage},
+      {{""}, 2, "", "last: takes no arguments, not ''\n" + usage},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "tobrex.in", "1 2 3");
+    WriteFile(dir / "tobrex.out", "0\n7\n9");
+    const std::map<std::string, std::string> before = Snapshot(dir.path());
+    const ProgramRun run = ::RunProgram(LAST_PROGRAM, c.arguments, dir.path());
+    const std::string label = c.arguments[0];
+    EXPECT_EQ(run.status, c.status) << label;
+    EXPECT_TRUE(run.output.starts_with(c.output)) << label << ": " << run.output;
+    EXPECT_EQ(run.output.empty(), c.output.empty()) << label;
+    EXPECT_EQ(run.error_output, c.error_output) << label;
+    EXPECT_EQ(Snapshot(dir.path()), before) << label;
+  }
+  // An answer that cannot be written is a failure, not a success.
+  for (const std::string option : {"--help", "--version"}) {
+    ScratchDir dir;
+    const ProgramRun run = ::RunProgram(LAST_PROGRAM, {option}, dir.path(), [] {
+      const int full = open("/dev/full", O_WRONLY);
+      if (full < 0 || dup2(full, STDOUT_FILENO) < 0) _exit(126);
+    });
+    EXPECT_EQ(run.status, 1) << option;
+    EXPECT_EQ(run.error_output, "last: cannot write standard output: No space left on device\n")
+        << option;
+  }
+}
+
 TEST(LastTest, ReadErrorKeepsTheSumsAlreadyProduced) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
@@ -645,6 +688,9 @@ char ProcessState(pid_t pid) {
   return name_end == text.npos || name_end + 2 >= text.size() ? '?' : text[name_end + 2];
 }
 
+// Where /proc is not mounted (a bare chroot), a test that reads a process's state skips.
+constexpr char kNoProc[] = "no /proc here, where the test reads the program's state";
+
 // Waits up to five seconds for the process to end (a zombie, not yet reaped); whether it did.
 bool EndsSoon(pid_t pid) {
   for (int i = 0; i < 1000 && ProcessState(pid) != 'Z'; ++i) {
@@ -656,6 +702,7 @@ bool EndsSoon(pid_t pid) {
 // A stop while a read() waits on a pipe: before any input came, every file is as it was; after
 // some, the sums that were still in the buffer never reach the output.
 TEST(LastTest, StopSignalEndsAReadWaitingOnAPipe) {
+  if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << kNoProc;
   struct Case {
     std::string sent;
     std::string output;
@@ -707,6 +754,7 @@ TEST(LastTest, OutputPipeWithoutAReaderEndsItBySigpipe) {
 // A stop while a write() waits on an output pipe that is never read: the signal reaches the
 // thread that writes, wherever it is delivered.
 TEST(LastTest, StopSignalEndsAWriteWaitingOnAPipe) {
+  if (!fs::exists("/proc/self/stat")) GTEST_SKIP() << kNoProc;
   ScratchDir dir;
   WriteFile(dir / "tobrex.in", Repeated("1 ", 200000));  // more output than a pipe holds
   ASSERT_EQ(mkfifo((dir / "tobrex.out").c_str(), 0600), 0);
@@ -729,15 +777,29 @@ TEST(LastTest, NoThreadsToBeHadStillGiveTheWholeOutput) {
   if (geteuid() != 0) GTEST_SKIP() << "takes root, to run the program as another user";
   if (UNDER_EMULATOR) GTEST_SKIP() << "the emulator needs threads of its own";
   ScratchDir dir;
+  // The user nobody must reach the program and the folder: a copy of the program in the scratch
+  // folder, opened to everyone, wherever the build is (a home folder is often closed to others).
+  for (fs::path folder = dir.path(); folder != folder.root_path(); folder = folder.parent_path()) {
+    struct stat info;
+    if (stat(folder.parent_path().c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+      GTEST_SKIP() << "the user nobody cannot enter " << folder.parent_path()
+                   << ", where the scratch folder is (TMPDIR)";
+    }
+  }
   fs::permissions(dir.path(), fs::perms::all);
+  const fs::path program = dir / "last";
+  fs::copy_file(LAST_PROGRAM, program);
+  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
   std::string input;
   for (int i = 0; i < 100000; ++i) input += std::to_string(i * 7919 % 100003 - 50000) + ' ';
   WriteFile(dir / "tobrex.in", input);
+  fs::permissions(dir / "tobrex.in", fs::perms::others_read, fs::perm_options::add);  // any umask
   // LeakSanitizer, in the sanitizer build, would want a thread of its own at the end.
   const char* const sanitizer_options = std::getenv("ASAN_OPTIONS");
   const std::string no_leak_check =
       std::string(sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0";
-  const ProgramRun run = ::RunProgram(LAST_PROGRAM, {}, dir.path(), [&] {
+  const ProgramRun run = ::RunProgram(program, {}, dir.path(), [&] {
     setenv("ASAN_OPTIONS", no_leak_check.c_str(), 1);
     const rlimit one = {1, 1};
     if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0) {
@@ -750,18 +812,33 @@ TEST(LastTest, NoThreadsToBeHadStillGiveTheWholeOutput) {
 }
 
 // A loop device over an image file in `dir`, detached at the end; empty() when the machine does
-// not allow one (it takes root).
+// not give one, and then why_not() says why.
 class LoopDevice {
  public:
   LoopDevice(const fs::path& image, std::string_view content) {
     WriteFile(image, content);
-    const std::string command = "losetup --find --show " + image.string() + " 2>/dev/null";
+    if (geteuid() != 0) {
+      why_not_ = "losetup takes root";
+      return;
+    }
+    const std::string command = "losetup --find --show " + image.string() + " 2>&1";
     FILE* losetup = popen(command.c_str(), "r");
-    if (losetup == nullptr) return;
+    if (losetup == nullptr) {
+      why_not_ = "cannot run losetup";
+      return;
+    }
+    std::string said;
     char line[256];
-    if (std::fgets(line, sizeof line, losetup) != nullptr) path_ = line;
-    pclose(losetup);
-    while (!path_.empty() && path_.back() == '\n') path_.pop_back();
+    while (std::fgets(line, sizeof line, losetup) != nullptr) said += line;
+    const int status = pclose(losetup);
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    if (status == 0 && said.starts_with("/dev/")) {
+      path_ = said;
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+      why_not_ = "no losetup (Debian's package mount)";
+    } else {
+      why_not_ = "losetup --find gives no loop device: " + said;
+    }
   }
   ~LoopDevice() {
     if (!empty() && std::system(("losetup --detach " + path_).c_str()) != 0) {
@@ -770,9 +847,11 @@ class LoopDevice {
   }
   bool empty() const { return path_.empty(); }
   const std::string& path() const { return path_; }
+  const std::string& why_not() const { return why_not_; }
 
  private:
   std::string path_;
+  std::string why_not_;
 };
 
 std::string ReadStart(const std::string& device, std::size_t size) {
@@ -790,7 +869,9 @@ TEST(LastTest, OneBlockDeviceAtBothEndsIsRefused) {
   const std::string image = "1 2 3\n" + std::string(65536 - 6, '\0');
   LoopDevice input(dir / "input.img", image);
   LoopDevice other(dir / "other.img", std::string(65536, '\0'));
-  if (input.empty() || other.empty()) GTEST_SKIP() << "no loop device here (losetup takes root)";
+  if (input.empty() || other.empty()) {
+    GTEST_SKIP() << "no loop device here: " << (input.empty() ? input : other).why_not();
+  }
   struct stat device;
   ASSERT_EQ(stat(input.path().c_str(), &device), 0);
   if (mknod((dir / "alias").c_str(), S_IFBLK | 0600, device.st_rdev) != 0) {

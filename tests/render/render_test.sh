@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # nevrikplot-render as scripts rely on it: the picture (a one-point scene's disc in a binary PPM;
 # the sample as PNG, decoded by ImageMagick to the same pixels), the command line (--help,
-# --version, wrong arguments, exit codes and messages), `-` for standard input and output, and
-# the output file: replaced whole or not at all, through symbolic links, and on a full disk (a
-# small tmpfs in a private mount namespace, as root).
+# --version, --, unknown options, wrong arguments, exit codes and messages), `-` for standard
+# input and output, and the output file: replaced whole or not at all, through symbolic links.
+# render_full_disk.sh tries a full disk.
 # Usage: render_test.sh RENDERER VERSION
 set -euo pipefail
 render=$(realpath "$1")
@@ -35,7 +35,8 @@ same_pixels() { cmp -s <(convert "$1" -depth 8 ppm:-) <(convert "$2" -depth 8 pp
 same_pixels sample.png sample.ppm || fail "the PNG's pixels differ from the PPM's"
 
 # Exit code, standard output and standard error of each command line.
-usage=$'usage: nevrikplot-render SCENE_FILE OUTPUT\n       nevrikplot-render --help | --version'
+usage=$'usage: nevrikplot-render [--] SCENE_FILE OUTPUT\n       nevrikplot-render --help | --version'
+unrecognized() { printf "nevrikplot-render: unrecognized option '%s'\nTry 'nevrikplot-render --help' for more information." "$1"; }
 printf '2 0 0 0 1 1 x2G 3' >bad.in
 mkdir folder folder.png
 expect() {  # CODE STDOUT STDERR ARGUMENT...
@@ -54,6 +55,12 @@ expect 2 "" "$usage" one.in out.ppm extra
 expect 2 "" "$usage" one.in out.jpg
 expect 2 "" "$usage" one.in png
 expect 2 "" "$usage" --help extra
+expect 2 "" "$usage" --version --help
+expect 2 "" "$(unrecognized -x)" -x one.in out.ppm
+expect 2 "" "$(unrecognized --frobnicate)" one.in out.ppm --frobnicate
+expect 2 "" "$(unrecognized -h)" -h
+expect 2 "" "$usage" -- --help
+expect 1 "" "File not found." -- -x.in out.ppm
 expect 1 "" "File not found." missing.in out.ppm
 expect 1 "" "Invalid numeric input." bad.in out.png
 expect 1 "" "File access denied." folder out.ppm
@@ -63,6 +70,19 @@ rm stdout stderr
 [ "$(files .)" = "$before" ] || fail "a failed run left a file: $(files .)"
 "$render" --help >stdout
 { [ "$(head -n 2 stdout)" = "$usage" ] && grep -q 'standard input' stdout; } || fail "--help: $(cat stdout)"
+# After --, a name may begin with -.
+cp one.in ./-dash.in
+"$render" -- -dash.in -dash.ppm
+cmp -s ./-dash.ppm one.ppm || fail "-- -dash.in -dash.ppm gives another picture"
+rm ./-dash.in ./-dash.ppm
+# What cannot be written is an error, the answer to --help and --version too.
+for option in --help --version; do
+  status=0
+  "$render" "$option" >/dev/full 2>stderr || status=$?
+  { [ "$status" -eq 1 ] &&
+    [ "$(cat stderr)" = "nevrikplot-render: cannot write standard output: No space left on device" ]; } ||
+    fail "$option to a full standard output: $status $(cat stderr)"
+done
 status=0
 "$render" one.in - >/dev/full 2>stderr || status=$?
 { [ "$status" -eq 1 ] &&
@@ -116,42 +136,4 @@ timeout 10 cat fifo.png >fifo.out &
 wait $! || fail "nothing came through the FIFO"
 { [ -p fifo.png ] && cmp -s fifo.out sample.png; } || fail "the FIFO was not written in place"
 
-# A full disk: a small tmpfs, its old picture reached through a link from outside, and a filler
-# that takes the rest. The failed write leaves every file as it was; with room, the picture lands.
-if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
-  echo "skipped the full-disk cases: they mount a tmpfs in a private mount namespace (root)"
-  echo "nevrikplot-render ok"
-  exit 0
-fi
-export render work
-export -f fail files
-unshare -m bash -euo pipefail <<'FULL'
-cd "$work"
-mkdir small
-mount -t tmpfs -o size=1m tmpfs small
-printf 'old picture' >small/old.ppm
-ln -s small/old.ppm link.ppm
-ln -s small/old.png link.png
-head -c 2M /dev/zero >small/filler 2>/dev/null || true
-filler=$(md5sum <small/filler)
-for output in link.ppm link.png; do
-  status=0
-  "$render" one.in "$output" 2>stderr || status=$?
-  [ "$status" -eq 1 ] || fail "$output on a full disk: exit code $status"
-  [ "$(cat stderr)" = "nevrikplot-render: cannot write $output: No space left on device" ] ||
-    fail "$output on a full disk: $(cat stderr)"
-done
-{ [ "$(readlink link.ppm)" = small/old.ppm ] && [ "$(readlink link.png)" = small/old.png ]; } ||
-  fail "a link changed"
-[ "$(cat small/old.ppm)" = 'old picture' ] || fail "the old picture changed"
-[ "$(md5sum <small/filler)" = "$filler" ] || fail "the filler changed"
-[ "$(files small)" = "small/filler small/old.ppm " ] || fail "files left: $(files small)"
-rm small/filler
-"$render" one.in link.ppm
-"$render" one.in link.png
-[ "$(readlink link.ppm)" = small/old.ppm ] || fail "the link was replaced"
-cmp -s small/old.ppm one.ppm || fail "the new picture did not land"
-cmp -s small/old.png <("$render" one.in -) || fail "the new PNG did not land"
-[ "$(files small)" = "small/old.png small/old.ppm " ] || fail "files left: $(files small)"
-FULL
 echo "nevrikplot-render ok"

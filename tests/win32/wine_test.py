@@ -3,7 +3,7 @@
 
 Usage: tools/with-xvfb.sh wine_test.py GROUP --prefix DIR --windows-build DIR [--render EXE]
 Groups (tests/end_to_end_groups.txt):
-  prefix       makes a fresh Wine prefix in DIR (the other groups need it)
+  prefix       makes a fresh Wine prefix in DIR (the other groups start from a copy of it)
   pictures     the viewer shows the core's rendering of a scene pixel for pixel, unscaled at
                (8, 8) of its client area, and holds the scene file against writers
   error_box    a failure in creation gives the error box, then the empty window; both are owned
@@ -17,7 +17,8 @@ Groups (tests/end_to_end_groups.txt):
   no_display   without an X display: status 1 and the reason on standard error
   desktop      under openbox: the taskbar entry and its icon, the keyboard, minimise, restore
                and close
-The groups share the prefix's wineserver, so they must not run at the same time.
+Each other group runs in its own copy of that prefix, with a wineserver of its own, so the
+groups may run side by side. Wine maps file names through the locale: the session's is UTF-8.
 """
 import os
 import random
@@ -43,8 +44,9 @@ class WineSession(Display):
 
     def __init__(self, prefix, workdir):
         # No Mono or Gecko: nothing here needs them, and their installers would ask to download.
+        # Under a locale that is not UTF-8, a name such as сцена.in has no Windows form.
         super().__init__(TIMEOUT, cwd=workdir, WINEPREFIX=prefix, WINEARCH="win64",
-                         WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+                         WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
         self.workdir = workdir
 
     def __enter__(self):
@@ -102,7 +104,9 @@ class Suite:
 
     def __init__(self, args, workdir):
         self.args = args
-        self.session = WineSession(args.prefix, workdir)
+        self.own_prefix = os.path.join(workdir, "wine-prefix")
+        self.session = WineSession(args.prefix if args.group == "prefix" else self.own_prefix,
+                                   workdir)
         programs = os.path.join(args.windows_build, "tests", "win32")
         self.viewer = os.path.join(args.windows_build, "viewer", "nevrikplot.exe")
         self.window_probe = os.path.join(programs, "window_probe.exe")
@@ -111,7 +115,11 @@ class Suite:
         self.manifest_probe = os.path.join(programs, "manifest_probe.exe")
 
     def __enter__(self):
-        if self.args.group != "prefix":  # that group makes the prefix the server runs in
+        if self.args.group != "prefix":  # that group makes the prefix the others copy
+            if not os.path.isdir(self.args.prefix):
+                raise Failure(f"no Wine prefix in {self.args.prefix}: the group prefix makes it")
+            # Its links (drive c:, and z: for /) stay links.
+            shutil.copytree(self.args.prefix, self.own_prefix, symlinks=True)
             self.session.boot()
         return self
 
