@@ -8,14 +8,15 @@
 # Usage: tools/deps.sh main|test|bench
 set -euo pipefail
 
-# fluid: FLTK's CMake package checks that it is there.
+# fluid: FLTK's CMake package checks that it is there. dbus-x11: Chromium's GTK wants a D-Bus
+# session bus, and apt's first choice of one (dbus-user-session) would bring systemd.
 main=(cmake ninja-build g++ libfltk1.3-dev fluid libpng-dev zlib1g-dev xvfb xdotool x11-apps
       imagemagick)
 case "${1:-}" in
   main) want=("${main[@]}") ;;
   test) want=("${main[@]}" libgtest-dev clang libclang-rt-14-dev python3 tesseract-ocr x11-utils
               lintian desktop-file-utils appstream man-db openbox icewm wmctrl x11-xkb-utils
-              clang-format shellcheck mount emscripten node-acorn chromium) ;;
+              clang-format shellcheck mount emscripten node-acorn chromium dbus-x11) ;;
   bench) want=("${main[@]}" gnuplot-nox time) ;;
   *) echo "usage: $0 main|test|bench" >&2; exit 2 ;;
 esac
