@@ -477,6 +477,16 @@ constexpr std::size_t TextCapacity(std::size_t lines) {
   return (lines + 1) * kLongestLine + kWriteSlack;
 }
 
+// What Run needs for batches of `batch_lines` sums: two batches of lines for each formatter, and
+// the text of one.
+struct RunBuffers {
+  std::size_t lines;
+  std::size_t text;
+};
+constexpr RunBuffers RunBufferSizes(std::size_t batch_lines) {
+  return {kFormatters * 2 * batch_lines, kFormatters * TextCapacity(batch_lines)};
+}
+
 // Writes the text of `batch` from `out`: each line's sum and a line break, then the total with
 // none. Returns the end of the text.
 inline char* Format(const Batch& batch, char* out) {
@@ -564,9 +574,9 @@ struct Outcome {
 // Reads the numbers from `reader` and writes the running sums to `out`, from its start. This
 // thread reads and parses; kFormatters threads take the batches in turn, format them and write
 // them out in order (this thread does it, without `threads` or for any that cannot be had). `lines`
-// and `texts` are shared out evenly: each formatter has two batches of lines and the text of one,
-// which must hold its TextCapacity. On a read error the lines already produced are still written,
-// and the total is not; a write error or a stop ends the run.
+// and `texts`, of RunBufferSizes, are shared out evenly among the formatters. On a read error the
+// lines already produced are still written, and the total is not; a write error or a stop ends the
+// run.
 inline Outcome Run(Reader& reader, int out, std::span<long long> lines, std::span<char> texts,
                    bool threads = true) {
   Writer writer(out);
@@ -706,9 +716,10 @@ int EndByStopSignal() {
   return 128 + signal;  // as a shell would report it, were the signal blocked
 }
 
+constexpr last::RunBuffers kRunBuffers = last::RunBufferSizes(last::kBatchLines);
 char read_buffer[last::kReadBufferSize];
-long long line_buffer[last::kFormatters * 2 * last::kBatchLines];
-char text_buffer[last::kFormatters * last::TextCapacity(last::kBatchLines)];
+long long line_buffer[kRunBuffers.lines];
+char text_buffer[kRunBuffers.text];
 
 }  // namespace
 

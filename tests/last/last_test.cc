@@ -1,9 +1,6 @@
 // `last` against the plain formatted-stream loop: a table of tricky inputs and many seeded random
 // ones, through small buffers in-process (so that every token lands on a buffer boundary
 // somewhere) and through both real programs; then the failures it reports.
-#define LAST_NO_MAIN
-#include "last.cc"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -22,14 +19,12 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "plain_loop.h"
-#include "test_kit.h"
+#include "last_in_process.h"
 
 namespace {
 
@@ -42,45 +37,6 @@ std::string Repeated(std::string_view text, int count) {
   repeated.reserve(text.size() * static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) repeated += text;
   return repeated;
-}
-
-std::string Expected(std::string_view input) {
-  std::istringstream in{std::string(input)};
-  std::ostringstream out;
-  PlainLoop(in, out);
-  return out.str();
-}
-
-std::string ReadAll(int fd) {
-  std::string text;
-  lseek(fd, 0, SEEK_SET);
-  char chunk[4096];
-  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-  return text;
-}
-
-// A run with batches of `batch_lines` sums, formatted and written on threads of their own or not.
-last::Outcome RunInBatches(last::Reader& reader, int out, std::size_t batch_lines,
-                           bool threads = true) {
-  std::vector<long long> lines(last::kFormatters * 2 * batch_lines);
-  std::vector<char> texts(last::kFormatters * last::TextCapacity(batch_lines));
-  return last::Run(reader, out, lines, texts, threads);
-}
-
-// The filter's output for `input` through a read buffer and batches of the given sizes.
-std::string Filter(std::string_view input, std::size_t read_size, std::size_t batch_lines,
-                   bool threads) {
-  const int in = MemoryFile(input);
-  const int out = MemoryFile("");
-  std::vector<char> read_buffer(read_size);
-  last::Reader reader(in, read_buffer);
-  const last::Outcome outcome = RunInBatches(reader, out, batch_lines, threads);
-  EXPECT_EQ(outcome.read_error, 0);
-  EXPECT_EQ(outcome.write_error, 0);
-  std::string text = ReadAll(out);
-  close(in);
-  close(out);
-  return text;
 }
 
 std::string Escaped(std::string_view bytes) {
@@ -232,8 +188,8 @@ TEST(LastTest, RandomInputsMatchThePlainLoopAcrossBufferBoundaries) {
       const std::string smallest = Shrunk(input, fails);
       FAIL() << "input " << Escaped(smallest) << " through a read buffer of " << read_size
              << " and batches of " << batch_lines << (threads ? "" : ", no threads") << " gives "
-             << Escaped(Filter(smallest, read_size, batch_lines, threads)) << ", expected "
-             << Escaped(Expected(smallest));
+             << Escaped(Filter(smallest, read_size, batch_lines, threads).value_or("(an error)"))
+             << ", expected " << Escaped(Expected(smallest));
     }
   }
 }
