@@ -2,9 +2,10 @@
 # Runs every test: the format and lint check, the Windows cross build, the main job's build
 # without the tests' packages, the unit, end-to-end (Xvfb, Wine), install and package tests, the
 # arm64 cross build's tests under qemu-user (built portable) with its pictures compared with this
-# build's, the suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target
-# for a bounded time (FUZZ_SECONDS, default 30). Exits non-zero on the first failure. On a machine
-# that is not x86-64 the Windows and arm64 cross builds are left out.
+# build's, the suite under AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the code
+# that runs threads under ThreadSanitizer, and each fuzz target for a bounded time (FUZZ_SECONDS,
+# default 30). Exits non-zero on the first failure. On a machine that is not x86-64 the Windows
+# and arm64 cross builds are left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh test
@@ -54,6 +55,13 @@ step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize -DNEVRIK_WERROR=ON
 cmake --build --preset sanitize
 ctest --preset sanitize -j "$jobs"
+
+step "The threads of last and of the drawing under ThreadSanitizer"
+# The tsan presets build only last, the drawing and their tests, and run the tests that start
+# threads: the differential and stop signal tests of last, the drawing in bands.
+cmake --preset tsan -DNEVRIK_WERROR=ON
+cmake --build --preset tsan
+ctest --preset tsan -j "$jobs"
 
 step "Fuzz targets, ${fuzz_seconds}s each, side by side"
 cmake --preset fuzz -DNEVRIK_WERROR=ON
