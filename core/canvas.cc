@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
+#include "usable_cpus.h"
 #include "wide_integer.h"
 
 namespace {
@@ -355,8 +357,8 @@ void Canvas::LinesThenEllipses(const LineRun& lines, const EllipseRun& ellipses)
 namespace {
 
 // Runs `work` on `threads` threads at once, this one among them, or on fewer when the system has
-// no more to spare; `work` takes its share itself, so that a thread that the system starts late
-// holds no one up.
+// no more to spare, threads or memory for one; `work` takes its share itself, so that a thread
+// that the system starts late holds no one up. `work` must not throw.
 void RunOnThreads(int threads, const std::function<void()>& work) {
   std::vector<std::thread> started;
   started.reserve(static_cast<size_t>(std::max(threads - 1, 0)));
@@ -364,6 +366,8 @@ void RunOnThreads(int threads, const std::function<void()>& work) {
     while (static_cast<int>(started.size()) + 1 < threads) started.emplace_back(work);
   } catch (const std::system_error&) {
     // No more threads to be had: those there are do the work.
+  } catch (const std::bad_alloc&) {
+    // Nor the memory of one.
   }
   work();
   for (std::thread& thread : started) thread.join();
@@ -377,9 +381,8 @@ void RasterCanvas::LinesThenEllipses(const LineRun& lines, const EllipseRun& ell
   // thousand lines, so a small scene is drawn on this thread alone.
   constexpr int kMostBands = 8;
   constexpr int kFewestForThreads = 4096;
-  const auto threads = static_cast<int>(std::thread::hardware_concurrency());
   const bool large = int64_t{lines.count} + ellipses.count >= kFewestForThreads;
-  LinesThenEllipsesInBands(lines, ellipses, large ? std::clamp(threads, 1, kMostBands) : 1);
+  LinesThenEllipsesInBands(lines, ellipses, large ? std::min(UsableCpus(), kMostBands) : 1);
 }
 
 void RasterCanvas::LinesThenEllipsesInBands(const LineRun& lines, const EllipseRun& ellipses,
@@ -408,12 +411,25 @@ void RasterCanvas::LinesThenEllipsesInBands(const LineRun& lines, const EllipseR
   };
   // A band draws every slice of lines, each once it is gathered, with tiles of its own; then
   // every ellipse on its rows, in order, with a shape of its own. The boxes are read in order, so
-  // each band reads them itself.
-  const auto draw = [this, gathered_lines, gathered, slice_start, band_count, band_height,
-                     pen = lines.pen, ellipse_count = ellipses.count, ellipse_pen = ellipses.pen,
+  // each band reads them itself. The tiles and shapes are made here, so that the threads
+  // allocate nothing and cannot fail; each band's on cache lines of its own, as its thread writes
+  // them all the time.
+  struct alignas(64) Band {
+    SettledTiles tiles;
+    EllipseShape shape;
+  };
+  std::vector<Band> band_state;
+  band_state.reserve(static_cast<size_t>(band_count));
+  for (int top = 0; top < height_; top += band_height) {
+    band_state.push_back({SettledTiles(width_, top, std::min(top + band_height, height_)), {}});
+  }
+  const auto draw = [this, gathered_lines, gathered, slice_start, band_count,
+                     bands_state = band_state.data(), pen = lines.pen,
+                     ellipse_count = ellipses.count, ellipse_pen = ellipses.pen,
                      brush = ellipses.brush, &box = ellipses.box](int band) {
-    const int top = band * band_height, bottom = std::min(top + band_height, height_);
-    SettledTiles tiles(width_, top, bottom);
+    SettledTiles& tiles = bands_state[band].tiles;
+    EllipseShape& shape = bands_state[band].shape;
+    const int top = tiles.Top(), bottom = tiles.Bottom();
     for (int k = 0; k < band_count; ++k) {
       const int slice = (band + k) % band_count;
       gathered[slice].wait(false, std::memory_order_acquire);
@@ -422,7 +438,6 @@ void RasterCanvas::LinesThenEllipsesInBands(const LineRun& lines, const EllipseR
         DrawLine(*l, pen, tiles);
       }
     }
-    EllipseShape shape;
     for (int i = 0; i < ellipse_count; ++i) {
       const Box b = box(i);
       if (std::max(b.y1, b.y2) > top && std::min(b.y1, b.y2) < bottom) {
@@ -471,8 +486,7 @@ void RasterCanvas::DrawEllipse(const Box& box, TColor pen, TColor brush, int top
   const int64_t end_y = std::min<int64_t>(box_top + height, bottom);
   if (first_x >= end_x || first_y >= end_y) return;
   const TColor colors[] = {0, brush, pen};
-  constexpr int64_t kShapeCacheSide = 32;
-  if (width > kShapeCacheSide || height > kShapeCacheSide) {
+  if (width > EllipseShape::kLargestSide || height > EllipseShape::kLargestSide) {
     for (int64_t y = first_y; y < end_y; ++y) {
       TColor* const row = pixels_.data() + y * width_;
       for (int64_t x = first_x; x < end_x; ++x) {

@@ -73,8 +73,8 @@ class RasterCanvas final : public Canvas {
   void Ellipse(int x1, int y1, int x2, int y2) override;
   // The same pixels, drawn in horizontal bands at once, one thread each: lines of one pen and one
   // raster operation may be drawn in any order, and each band's ellipses follow them in order.
-  // LinesThenEllipsesInBands with a band a hardware thread, up to eight, for a few thousand lines
-  // and ellipses or more; one band for fewer.
+  // LinesThenEllipsesInBands with a band a CPU that the process may use, up to eight, for a few
+  // thousand lines and ellipses or more; one band for fewer.
   void LinesThenEllipses(const LineRun& lines, const EllipseRun& ellipses) override;
   // As LinesThenEllipses, in at most `bands` bands.
   void LinesThenEllipsesInBands(const LineRun& lines, const EllipseRun& ellipses, int bands);
@@ -134,8 +134,11 @@ class RasterCanvas final : public Canvas {
   void WalkAnyLine(const LineWalk& walk, TColor color, SettledTiles& band);
 
   // The pixels of the last small ellipse box drawn, row by row: 0 outside, 1 fill, 2 outline.
-  // The viewer draws thousands of equal small discs: their shape is worked out once.
+  // The viewer draws thousands of equal small discs: their shape is worked out once. Its room is
+  // taken at the start, so that drawing allocates nothing.
   struct EllipseShape {
+    static constexpr int64_t kLargestSide = 32;  // of a small box; larger ones are worked out anew
+    EllipseShape() { kinds.reserve(kLargestSide * kLargestSide); }
     std::vector<uint8_t> kinds;
     int64_t width = 0;
     int64_t height = 0;

@@ -14,15 +14,19 @@
 // Tests and the fuzz target include this file with LAST_NO_MAIN defined to reach Run().
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -62,9 +66,11 @@ static_assert(kLookahead >= kBlock - 2 + 3 * 8);
 // kWriteSlack bytes, as digits are stored several at a time.
 constexpr std::size_t kLongestLine = 21;
 constexpr std::size_t kWriteSlack = 32;
+// How long a stopped run waits for a pipe's reader to take the rest of the line being written.
+constexpr std::chrono::milliseconds kFinishLineTime{250};
 
-// The stop signal caught, 0 while the run may go on. A stop ends reading and writing as an
-// error would, with EINTR, which the signal gives the read() or write() it interrupts.
+// The first stop signal caught, 0 while the run may go on. A stop ends reading and writing as an
+// error would, with EINTR, which the signal gives the call it interrupts.
 inline std::atomic<int> stop_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler sets stop_signal");
 
@@ -399,47 +405,72 @@ inline std::optional<std::uint64_t> ExtractOne(Reader& reader) {
 }
 
 // Writes the output from the file's start, in pieces of whole lines, the total after the last of
-// them. Once a write has failed or a stop has come, it writes nothing more, and the file ends at a
-// line break where that can be done.
+// them. Once a write has failed or a stop has come, it writes nothing more, and the output ends
+// at a line break where that can be done: a file is cut back to it; after a stop, an output that
+// cannot be cut (a pipe, a device) gets the rest of the line being written, if it takes it within
+// kFinishLineTime.
 class Writer {
  public:
   explicit Writer(int fd) : fd_(fd) {}
 
   int error() const { return error_; }
+  // The bytes written up to the last line break among them.
+  off_t whole_lines() const { return whole_lines_; }
 
   void Write(const char* begin, const char* end) {
     for (const char* p = begin; p < end && error_ == 0;) {
       if (Stopped()) {
-        Fail(begin, p, EINTR);
+        error_ = EINTR;
+        if (!CutToLine()) FinishLine(p, end);
         break;
       }
       const ssize_t n = write(fd_, p, end - p);
       if (n >= 0) {
+        Wrote(std::string_view(p, n));
         p += n;
       } else if (errno != EINTR) {
-        Fail(begin, p, errno);
+        error_ = errno;
+        CutToLine();  // a device or a pipe keeps what it got; the error is reported either way
       }
     }
-    if (error_ == 0) written_ += end - begin;
   }
 
  private:
-  void Fail(const char* begin, const char* reached, int error) {
-    error_ = error;
-    CutToLine(std::string_view(begin, reached - begin));
+  void Wrote(std::string_view bytes) {
+    const std::size_t newline = bytes.rfind('\n');
+    if (newline != bytes.npos) whole_lines_ = written_ + static_cast<off_t>(newline + 1);
+    written_ += static_cast<off_t>(bytes.size());
   }
 
-  // Cuts the file back to its last line break, `sent` having been written after the written_
-  // bytes of the pieces before. A device or a pipe cannot be cut and keeps what it got; the error
-  // is reported either way.
-  void CutToLine(std::string_view sent) {
-    const std::size_t newline = sent.rfind('\n');
-    const std::size_t whole = newline == sent.npos ? 0 : newline + 1;
-    if (whole < sent.size()) std::ignore = ftruncate(fd_, written_ + static_cast<off_t>(whole));
+  // Whether the output now ends at a line break, cut back to it if need be.
+  bool CutToLine() { return whole_lines_ == written_ || ftruncate(fd_, whole_lines_) == 0; }
+
+  // Writes the rest of the line that starts before `p`, up to its line break or `end`, without
+  // waiting longer than kFinishLineTime in all for a reader to make room.
+  void FinishLine(const char* p, const char* end) {
+    const char* line_end = std::find(p, end, '\n');
+    if (line_end != end) ++line_end;
+    const auto deadline = std::chrono::steady_clock::now() + kFinishLineTime;
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return;
+    while (p < line_end) {
+      const ssize_t n = write(fd_, p, line_end - p);
+      if (n > 0) {
+        p += n;
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return;
+      pollfd room = {fd_, POLLOUT, 0};
+      poll(&room, 1, static_cast<int>(left.count()));
+    }
   }
 
   int fd_;
-  off_t written_ = 0;  // by the pieces before, which end at line breaks
+  off_t written_ = 0;
+  off_t whole_lines_ = 0;
   int error_ = 0;
 };
 
@@ -479,6 +510,16 @@ constexpr std::size_t TextCapacity(std::size_t lines) {
   return (lines + 1) * kLongestLine + kWriteSlack;
 }
 
+// What Run needs for batches of `batch_lines` sums: two batches of lines for each formatter, and
+// the text of one.
+struct RunBuffers {
+  std::size_t lines;
+  std::size_t text;
+};
+constexpr RunBuffers RunBufferSizes(std::size_t batch_lines) {
+  return {kFormatters * 2 * batch_lines, kFormatters * TextCapacity(batch_lines)};
+}
+
 // Writes the text of `batch` from `out`: each line's sum and a line break, then the total with
 // none. Returns the end of the text.
 inline char* Format(const Batch& batch, char* out) {
@@ -490,39 +531,77 @@ inline char* Format(const Batch& batch, char* out) {
   return out;
 }
 
-// The threads of a run. A signal interrupts only the read() or write() of the thread it is
-// delivered to, so the first stop signal is passed on to the others.
+// The signals that stop a run, and the one that wakes its threads again and again after a stop,
+// should a signal have come between a thread's last look at Stopped() and a call that waits.
+inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kWakeSignal = SIGALRM;
+constexpr suseconds_t kWakeInterval = 50000;  // microseconds
+
+// The threads of a run, for the handlers: a signal interrupts only the waiting call of the thread
+// it is delivered to. The reading thread is the first; the formatters are listed from their
+// start to their end, and take the stop signals only while listed and never the wake signal, so
+// that a handler that runs on no formatter runs on the reading thread, which alone joins them:
+// a formatter that it finds listed has not been joined.
 struct RunThread {
   std::atomic<bool> running{false};
   pthread_t id;
 };
 inline RunThread run_threads[1 + kFormatters];
 
-// The handler of the stop signals.
-inline void OnStopSignal(int signal) {
-  if (stop_signal.exchange(signal) != 0) return;
-  for (RunThread& thread : run_threads) {
-    if (thread.running.load(std::memory_order_acquire) &&
-        !pthread_equal(thread.id, pthread_self())) {
-      pthread_kill(thread.id, signal);
-    }
-  }
-}
-
-// Makes a thread known to OnStopSignal for as long as it lives.
+// Makes the calling thread known to the handlers for as long as the object lives.
 class RunThreadEntry {
  public:
-  RunThreadEntry(RunThread& entry, pthread_t id) : entry_(entry) {
-    entry_.id = id;
-    entry_.running.store(true, std::memory_order_release);
+  explicit RunThreadEntry(RunThread& entry) : entry_(entry) {
+    entry_.id = pthread_self();
+    entry_.running.store(true);
   }
-  ~RunThreadEntry() { entry_.running.store(false, std::memory_order_release); }
+  ~RunThreadEntry() { entry_.running.store(false); }
   RunThreadEntry(const RunThreadEntry&) = delete;
   RunThreadEntry& operator=(const RunThreadEntry&) = delete;
 
  private:
   RunThread& entry_;
 };
+
+inline void Wake(const RunThread& thread) {
+  if (thread.running.load()) pthread_kill(thread.id, stop_signal.load());
+}
+
+inline void WakeFormatters() {
+  for (std::size_t i = 1; i < std::size(run_threads); ++i) Wake(run_threads[i]);
+}
+
+// The handler of kWakeSignal, on the reading thread.
+inline void OnWakeSignal(int) {
+  const int saved_errno = errno;
+  WakeFormatters();
+  errno = saved_errno;
+}
+
+// The handler of the stop signals. The first one stops the run; a formatter passes it on to the
+// reading thread, which wakes the formatters, then again every kWakeInterval until the end.
+inline void OnStopSignal(int signal) {
+  const int saved_errno = errno;
+  int none = 0;
+  const bool first = stop_signal.compare_exchange_strong(none, signal);
+  const bool formatter =
+      std::any_of(std::begin(run_threads) + 1, std::end(run_threads),
+                  [self = pthread_self()](const RunThread& thread) {
+                    return thread.running.load() && pthread_equal(thread.id, self);
+                  });
+  if (formatter) {
+    if (first) Wake(run_threads[0]);
+  } else {
+    WakeFormatters();
+    struct sigaction wake = {};
+    wake.sa_handler = OnWakeSignal;
+    sigemptyset(&wake.sa_mask);
+    sigaction(kWakeSignal, &wake, nullptr);
+    const itimerval every = {{0, kWakeInterval}, {0, kWakeInterval}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+  }
+  errno = saved_errno;
+}
 
 // Two batches that go round between the threads: one is filled while the other is emptied.
 class BatchRing {
@@ -557,18 +636,20 @@ class BatchRing {
   std::size_t emptied_ = 0;  // by the writing thread
 };
 
-// errno values of the failures, 0 when there was none.
+// errno values of the failures, 0 when there was none, and the bytes of the output up to its
+// last line break, where a failure found later cuts it back to.
 struct Outcome {
   int read_error = 0;
   int write_error = 0;
+  off_t whole_lines = 0;
 };
 
 // Reads the numbers from `reader` and writes the running sums to `out`, from its start. This
 // thread reads and parses; kFormatters threads take the batches in turn, format them and write
 // them out in order (this thread does it, without `threads` or for any that cannot be had). `lines`
-// and `texts` are shared out evenly: each formatter has two batches of lines and the text of one,
-// which must hold its TextCapacity. On a read error the lines already produced are still written,
-// and the total is not; a write error or a stop ends the run.
+// and `texts`, of RunBufferSizes, are shared out evenly among the formatters. On a read error the
+// lines already produced are still written, and the total is not; a write error or a stop ends the
+// run.
 inline Outcome Run(Reader& reader, int out, std::span<long long> lines, std::span<char> texts,
                    bool threads = true) {
   Writer writer(out);
@@ -584,7 +665,6 @@ inline Outcome Run(Reader& reader, int out, std::span<long long> lines, std::spa
     BatchRing ring;
     std::span<char> text;
     std::thread thread;
-    std::optional<RunThreadEntry> entry;
   };
   const std::size_t lines_each = lines.size() / kFormatters;
   const std::size_t text_each = texts.size() / kFormatters;
@@ -605,18 +685,30 @@ inline Outcome Run(Reader& reader, int out, std::span<long long> lines, std::spa
     formatter.ring.Emptied();
     return !last;
   };
-  const RunThreadEntry reading(run_threads[0], pthread_self());
+  const RunThreadEntry reading(run_threads[0]);
+  // The formatters start with the stop signals and the wake signal blocked; each takes the stop
+  // signals as the caller did only while it is listed.
+  sigset_t held, caller_mask;
+  sigemptyset(&held);
+  for (const int signal : kStopSignals) sigaddset(&held, signal);
+  sigaddset(&held, kWakeSignal);
+  pthread_sigmask(SIG_BLOCK, &held, &caller_mask);
+  sigset_t formatter_mask = caller_mask;
+  sigaddset(&formatter_mask, kWakeSignal);
   for (std::size_t i = 0; i < kFormatters && threads; ++i) {
     try {
-      formatters[i].thread = std::thread([&format_next, i] {
+      formatters[i].thread = std::thread([&format_next, &held, &formatter_mask, i] {
+        const RunThreadEntry entry(run_threads[1 + i]);
+        pthread_sigmask(SIG_SETMASK, &formatter_mask, nullptr);
         while (format_next(i)) {
         }
+        pthread_sigmask(SIG_BLOCK, &held, nullptr);
       });
-      formatters[i].entry.emplace(run_threads[1 + i], formatters[i].thread.native_handle());
     } catch (const std::exception&) {
       // This thread then formats and writes that formatter's batches itself.
     }
   }
+  pthread_sigmask(SIG_SETMASK, &caller_mask, nullptr);
 
   std::size_t next = 0;  // the formatter of the batch being filled
   // Hands the batch to its formatter; returns the next batch to fill, but after the last.
@@ -656,11 +748,9 @@ inline Outcome Run(Reader& reader, int out, std::span<long long> lines, std::spa
     hand_over(empty);
   }
   for (Formatter& formatter : formatters) {
-    if (!formatter.thread.joinable()) continue;
-    formatter.entry.reset();
-    formatter.thread.join();
+    if (formatter.thread.joinable()) formatter.thread.join();
   }
-  return {reader.error(), writer.error()};
+  return {reader.error(), writer.error(), writer.whole_lines()};
 }
 
 }  // namespace last
@@ -672,7 +762,22 @@ namespace {
 constexpr char kInputName[] = "tobrex.in";
 constexpr char kOutputName[] = "tobrex.out";
 
+// Ends the process by `signal`, as the caller would have seen it without the catch.
+int EndBySignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);  // SIGPIPE is held during a run
+  std::raise(signal);
+  return 128 + signal;  // as a shell would report it, had the signal not ended the process
+}
+
+int EndByStopSignal() { return EndBySignal(last::stop_signal.load(std::memory_order_relaxed)); }
+
+// Reports a failure, but after a stop, which may be what failed the call, ends silently by it.
 int Fail(const char* what, const char* file, int error) {
+  if (last::Stopped()) return EndByStopSignal();
   std::fprintf(stderr, "last: cannot %s %s: %s\n", what, file, std::strerror(error));
   return 1;
 }
@@ -686,13 +791,13 @@ bool OpenStandardDescriptors() {
   return true;
 }
 
-// The caller's choice to ignore one (nohup, for one) stands. No SA_RESTART: a read() or write()
-// that waits, on a pipe say, gives up with EINTR.
+// The caller's choice to ignore one (nohup, for one) stands. No SA_RESTART: a call that waits,
+// on a pipe or a FIFO say, gives up with EINTR.
 void CatchStopSignals() {
   struct sigaction action = {};
   action.sa_handler = last::OnStopSignal;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : last::kStopSignals) {
     struct sigaction before;
     if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
       sigaction(signal, &action, nullptr);
@@ -700,12 +805,21 @@ void CatchStopSignals() {
   }
 }
 
-// Ends the process by the stop signal, as the caller would have seen it without the catch.
-int EndByStopSignal() {
-  const int signal = last::stop_signal.load(std::memory_order_relaxed);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-  return 128 + signal;  // as a shell would report it, were the signal blocked
+// A reader of an output pipe that has gone ends the run by SIGPIPE, as it ends any filter, but only
+// once the run is over, so that a stop that came first (Ctrl-C reaches the reader too) ends it
+// by its own signal: meanwhile SIGPIPE is held (blocked, for the threads too) and the write fails
+// with EPIPE. Whether it is held: not where the caller ignores or blocks it, which makes the
+// failure the write error "Broken pipe".
+bool HoldPipeSignal() {
+  struct sigaction action;
+  sigset_t pipe_signal, mask;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  if (sigaction(SIGPIPE, nullptr, &action) != 0 || action.sa_handler == SIG_IGN ||
+      pthread_sigmask(SIG_BLOCK, &pipe_signal, &mask) != 0) {
+    return false;
+  }
+  return !sigismember(&mask, SIGPIPE);
 }
 
 // last takes no arguments; these two answer a user who asks. Anything else is refused before
@@ -737,14 +851,29 @@ int AnswerArguments(int argc, char** argv) {
   return 2;
 }
 
+// Closes the output; errno's value when that fails, else 0. A file system that writes a file out
+// as it is closed (NFS, for one) reports a failed write only then: a regular file is closed
+// through a duplicate, so that the output can still be cut back to its last line break.
+int CloseOutput(int out, bool regular_file, off_t whole_lines) {
+  const int keep = regular_file ? dup(out) : -1;
+  const int error = close(out) == 0 ? 0 : errno;
+  if (keep >= 0) {
+    if (error != 0) std::ignore = ftruncate(keep, whole_lines);
+    close(keep);  // lets the file go: the first close has reported what it had to
+  }
+  return error;
+}
+
+constexpr last::RunBuffers kRunBuffers = last::RunBufferSizes(last::kBatchLines);
 char read_buffer[last::kReadBufferSize];
-long long line_buffer[last::kFormatters * 2 * last::kBatchLines];
-char text_buffer[last::kFormatters * last::TextCapacity(last::kBatchLines)];
+long long line_buffer[kRunBuffers.lines];
+char text_buffer[kRunBuffers.text];
 
 }  // namespace
 
 // Nothing touches an earlier tobrex.out until the input has opened and given its first bytes
-// (or its end), and is known to be another file.
+// (or its end), and is known to be another file. A stop signal that comes while a call waits
+// (for a FIFO's other end, say) fails it; every failure looks for a stop first.
 int main(int argc, char** argv) {
   if (argc > 1) return AnswerArguments(argc, argv);
   std::signal(SIGXFSZ, SIG_IGN);  // so that a file size limit fails write() with EFBIG instead
@@ -754,7 +883,6 @@ int main(int argc, char** argv) {
   if (in < 0) return Fail("open", kInputName, errno);
   last::Reader reader(in, read_buffer);
   reader.Refill();  // a directory, for one, fails here
-  if (last::Stopped()) return EndByStopSignal();
   if (reader.error() != 0) return Fail("read", kInputName, reader.error());
 
   // Opened without O_TRUNC, and emptied only once it is known not to be the input.
@@ -763,10 +891,11 @@ int main(int argc, char** argv) {
   struct stat in_stat, out_stat;
   if (fstat(in, &in_stat) != 0) return Fail("read", kInputName, errno);
   if (fstat(out, &out_stat) != 0) return Fail("create", kOutputName, errno);
-  // Only a regular file or a block device is lost by being both; a character device such as
-  // /dev/null may well be.
-  const bool same_file = S_ISREG(out_stat.st_mode) && in_stat.st_dev == out_stat.st_dev &&
-                         in_stat.st_ino == out_stat.st_ino;
+  if (last::Stopped()) return EndByStopSignal();
+  // Only a regular file, a FIFO or a block device is lost by being both; a character device such
+  // as /dev/null may well be.
+  const bool same_file = (S_ISREG(out_stat.st_mode) || S_ISFIFO(out_stat.st_mode)) &&
+                         in_stat.st_dev == out_stat.st_dev && in_stat.st_ino == out_stat.st_ino;
   const bool same_device =
       S_ISBLK(in_stat.st_mode) && S_ISBLK(out_stat.st_mode) && in_stat.st_rdev == out_stat.st_rdev;
   if (same_file || same_device) {
@@ -775,19 +904,21 @@ int main(int argc, char** argv) {
   }
   // Only a file that holds something is emptied: O_TRUNC leaves devices and pipes alone, and
   // ext4 takes even an empty file's truncation as the cue to flush it on close.
-  if (S_ISREG(out_stat.st_mode) && out_stat.st_size != 0 && ftruncate(out, 0) != 0) {
+  const bool regular_file = S_ISREG(out_stat.st_mode);
+  if (regular_file && out_stat.st_size != 0 && ftruncate(out, 0) != 0) {
     return Fail("create", kOutputName, errno);
   }
 
+  const bool pipe_signal_held = HoldPipeSignal();
   const last::Outcome outcome = last::Run(reader, out, line_buffer, text_buffer);
-  if (last::Stopped()) {
-    close(out);
-    return EndByStopSignal();
-  }
+  const int close_error = CloseOutput(out, regular_file, outcome.whole_lines);
+  // A stop ends the run by its signal, even one that came once everything was written.
+  if (last::Stopped()) return EndByStopSignal();
+  if (pipe_signal_held && outcome.write_error == EPIPE) return EndBySignal(SIGPIPE);
   int status = 0;
   if (outcome.read_error != 0) status = Fail("read", kInputName, outcome.read_error);
   if (outcome.write_error != 0) status = Fail("write", kOutputName, outcome.write_error);
-  if (close(out) != 0 && status == 0) status = Fail("write", kOutputName, errno);
+  if (close_error != 0 && status == 0) status = Fail("write", kOutputName, close_error);
   return status;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 TApplication application_object;
@@ -44,6 +45,9 @@ void TApplication::Created(TForm* form) {
       form->OnCreate(form);
     } catch (const Exception& e) {
       ShowException(e);
+    } catch (const std::bad_alloc&) {
+      // As the framework's EOutOfMemory shows it; the box is shown if it still can be.
+      ShowException(Exception("Out of memory"));
     }
   }
   if (main_form_ == nullptr) main_form_ = form;

@@ -74,7 +74,8 @@ class TApplication : public TObject {
   // Computes Title from the path the program was started by.
   void Initialize();
   // Creates a form of class T into `form` and raises its OnCreate; an exception leaving the
-  // handler is shown by ShowException and creation goes on. The first form is the main form.
+  // handler is shown by ShowException (memory that ran out as "Out of memory") and creation goes
+  // on. The first form is the main form.
   template <class T>
   void CreateForm(T*& form) {
     form = new T();

@@ -1,10 +1,13 @@
 // Draws a scene file as the viewer would, into its 500 by 500 picture, and writes the picture to
 // a file instead of a window: PNG or binary PPM, as the output name's extension says, or PNG on
-// standard output. Exit status: 0 done, 1 a bad scene or a failed write, 2 wrong arguments.
+// standard output. Exit status: 0 done, 1 a bad scene, a failed write or no memory, 2 wrong
+// arguments.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +69,10 @@ void Draw(std::string_view name, DrawingArea& area) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Memory that runs out anywhere but where the drawing starts its threads (which then do with
+// fewer) ends the program with a message; the old picture is kept.
+int main(int argc, char** argv) try {
+  std::signal(SIGXFSZ, SIG_IGN);  // so that a file size limit fails the write with EFBIG instead
   // Before --, an argument that begins with - (but is not - alone) is an option: --help and
   // --version, each only as the sole argument.
   std::vector<std::string_view> options, args;
@@ -118,6 +124,8 @@ int main(int argc, char** argv) {
   try {
     const std::vector<unsigned char> bytes = format->encode(*area.Picture());
     error = to_stdout ? WriteAll(STDOUT_FILENO, bytes) : ReplaceFile(name, bytes);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -126,4 +134,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+} catch (const std::bad_alloc&) {
+  std::fputs("nevrikplot-render: out of memory\n", stderr);
+  return 1;
 }

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,6 +43,95 @@ std::string WriteInPlace(const std::string& path, std::span<const unsigned char>
   return error;
 }
 
+// The hidden new file beside a target, made by the constructor and removed by the destructor
+// unless renamed over the target first. A stop signal (SIGINT, SIGTERM or SIGHUP, unless the
+// caller ignores it) that comes meanwhile removes it too, then ends the process as it would have.
+// Its name is kept where the signals' handler can read it, set and cleared with them blocked; one
+// at a time.
+class TemporaryFile {
+ public:
+  // For `target`, a path after its links; fd() is -1, with errno set, should it fail.
+  explicit TemporaryFile(const std::string& target) {
+    const std::string folder = Folder(target);
+    // Short enough for any file system's name limit.
+    const std::string name = folder + "." + target.substr(folder.size(), 200) + ".XXXXXX";
+    if (name.size() >= sizeof name_) {
+      errno = ENAMETOOLONG;
+      return;
+    }
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+      caught_[i] = sigaction(kStopSignals[i], nullptr, &before_[i]) == 0 &&
+                   before_[i].sa_handler != SIG_IGN &&
+                   sigaction(kStopSignals[i], &action, nullptr) == 0;
+    }
+    const SignalsBlocked blocked;
+    name.copy(name_, name.size());
+    name_[name.size()] = '\0';
+    fd_ = mkostemp(name_, O_CLOEXEC);
+    pending_.store(fd_ >= 0);
+  }
+  ~TemporaryFile() {
+    {
+      const SignalsBlocked blocked;
+      if (pending_.exchange(false)) unlink(name_);
+    }
+    if (fd_ >= 0) close(fd_);  // once a failure has been found, or after Close()
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+      if (caught_[i]) sigaction(kStopSignals[i], &before_[i], nullptr);
+    }
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  int fd() const { return fd_; }
+  // Closes the file: 0, or errno's value.
+  int Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0 ? 0 : errno;
+  }
+  // Puts the file in the target's place: 0, or errno's value.
+  int RenameTo(const std::string& target) {
+    const SignalsBlocked blocked;
+    if (rename(name_, target.c_str()) != 0) return errno;
+    pending_.store(false);
+    return 0;
+  }
+
+ private:
+  static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+  class SignalsBlocked {
+   public:
+    SignalsBlocked() {
+      sigset_t stops;
+      sigemptyset(&stops);
+      for (const int signal : kStopSignals) sigaddset(&stops, signal);
+      pthread_sigmask(SIG_BLOCK, &stops, &before_);
+    }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+   private:
+    sigset_t before_;
+  };
+
+  static void OnStopSignal(int signal) {
+    if (pending_.load()) unlink(name_);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);  // delivered once the handler returns
+  }
+
+  static inline char name_[PATH_MAX + 256];
+  static inline std::atomic<bool> pending_{false};
+  static_assert(std::atomic<bool>::is_always_lock_free, "the signals' handler reads pending_");
+  int fd_ = -1;
+  struct sigaction before_[std::size(kStopSignals)];
+  bool caught_[std::size(kStopSignals)] = {};
+};
+
 }  // namespace
 
 std::string WriteAll(int fd, std::span<const unsigned char> bytes) {
@@ -65,11 +157,8 @@ std::string ReplaceFile(const std::string& path, std::span<const unsigned char> 
     return std::strerror(errno);
   }
 
-  // A hidden name beside the target, short enough for any file system's name limit.
-  const std::string folder = Folder(target);
-  std::string temporary = folder + "." + target.substr(folder.size(), 200) + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
+  TemporaryFile temporary(target);
+  if (temporary.fd() < 0) return std::strerror(errno);
   mode_t mode = 0;
   if (exists) {
     mode = old.st_mode & 07777;
@@ -78,11 +167,9 @@ std::string ReplaceFile(const std::string& path, std::span<const unsigned char> 
     umask(mode);
     mode = 0666 & ~mode;
   }
-  std::string error;
-  if (fchmod(fd, mode) != 0) error = std::strerror(errno);
-  if (error.empty()) error = WriteAll(fd, bytes);
-  if (close(fd) != 0 && error.empty()) error = std::strerror(errno);
-  if (error.empty() && rename(temporary.c_str(), target.c_str()) != 0) error = std::strerror(errno);
-  if (!error.empty()) unlink(temporary.c_str());
-  return error;
+  if (fchmod(temporary.fd(), mode) != 0) return std::strerror(errno);
+  if (std::string error = WriteAll(temporary.fd(), bytes); !error.empty()) return error;
+  if (const int error = temporary.Close(); error != 0) return std::strerror(error);
+  if (const int error = temporary.RenameTo(target); error != 0) return std::strerror(error);
+  return {};
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -62,7 +63,7 @@ bool IndexColors(const RasterCanvas& picture, std::vector<TColor>& palette,
 std::vector<unsigned char> Compress(const std::vector<unsigned char>& raw) {
   z_stream stream{};
   if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK) {
-    throw std::runtime_error("out of memory");
+    throw std::bad_alloc();  // its only failure with these arguments
   }
   std::vector<unsigned char> out(deflateBound(&stream, static_cast<uLong>(raw.size())));
   stream.next_in = const_cast<unsigned char*>(raw.data());
@@ -130,12 +131,13 @@ std::vector<unsigned char> EncodeRgbPng(const RasterCanvas& picture) {
   image.height = static_cast<png_uint_32>(picture.Height());
   image.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
+  // Its only failure with a valid image is memory running out.
   if (png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr) == 0) {
-    throw std::runtime_error(image.message);
+    throw std::bad_alloc();
   }
   std::vector<unsigned char> png(size);
   if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
-    throw std::runtime_error(image.message);
+    throw std::bad_alloc();
   }
   png.resize(size);
   return png;

@@ -2,10 +2,11 @@
 # Runs every test: the format and lint check, the Windows cross build, the main job's build
 # without the tests' packages, the unit, end-to-end (Xvfb, Wine), install and package tests, the
 # arm64 cross build's tests under qemu-user (built portable) with its pictures compared with this
-# build's, the suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target
-# for a bounded time (FUZZ_SECONDS, default 30; 0 leaves the fuzz step out). Exits non-zero on
-# the first failure; at the end lists each test that was skipped, with its reason. On a machine
-# that is not x86-64 the Windows and arm64 cross builds are left out.
+# build's, the suite under AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the code
+# that runs threads under ThreadSanitizer, and each fuzz target for a bounded time (FUZZ_SECONDS,
+# default 30; 0 leaves the fuzz step out). Exits non-zero on the first failure; at the end lists
+# each test that was skipped, with its reason. On a machine that is not x86-64 the Windows and
+# arm64 cross builds are left out.
 # After the ordinary build's tests, the web build's page is tested in headless Chromium.
 # With --quick, only the loop for a change: the default build and its unit and window tests
 # (Wine's too, once a whole run has made build/windows), without the packages.
@@ -110,6 +111,13 @@ step "Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize -DNEVRIK_WERROR=ON
 cmake --build --preset sanitize
 run_tests sanitize
+
+step "The threads of last and of the drawing under ThreadSanitizer"
+# The tsan presets build only last, the drawing and their tests, and run the tests that start
+# threads: the differential and stop signal tests of last, the drawing in bands.
+cmake --preset tsan -DNEVRIK_WERROR=ON
+cmake --build --preset tsan
+run_tests tsan
 
 if [ "$fuzz_seconds" -eq 0 ]; then
   step "Fuzz targets: left out (FUZZ_SECONDS=0)"

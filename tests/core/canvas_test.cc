@@ -212,7 +212,7 @@ TEST(RasterCanvas, BandsGiveThePixelsOfLinesAndEllipsesDrawnOneByOne) {
     one_by_one.Canvas::LinesThenEllipses(line_run, ellipse_run);  // the plain loops
     const int bands = round % 8 == 7 ? 0 : std::uniform_int_distribution<int>(1, 20)(random);
     if (bands == 0) {
-      in_bands.LinesThenEllipses(line_run, ellipse_run);  // a band a hardware thread
+      in_bands.LinesThenEllipses(line_run, ellipse_run);  // a band a usable CPU
     } else {
       in_bands.LinesThenEllipsesInBands(line_run, ellipse_run, bands);
     }

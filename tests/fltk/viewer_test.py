@@ -1,7 +1,7 @@
 """End-to-end tests of the viewer's window, each group on its own Xvfb display.
 
 Usage: tools/with-xvfb.sh --screen 1280x1024x24 viewer_test.py GROUP --viewer EXE --render EXE
-           --wm-delete EXE --num-lock EXE --sample FILE
+           --wm-delete EXE --num-lock EXE --sample FILE --fault-shim LIBRARY|none
 Groups (tests/end_to_end_groups.txt): pictures, error_box, titles, keys, resize, no_proc (as
 root: without /proc), desktop (under openbox and icewm). Windows are found with xdotool, keys
 are typed with it, and screenshots (ImageMagick's import) are compared pixel by pixel with the
@@ -103,12 +103,15 @@ class Suite:
                 viewer.expect_exit_zero(f"{name}: a typed key")
 
     def error_box(self):
-        """A scene that fails to load: the error box comes first, reads the message, takes the keys
-        and ignores a letter; once dismissed, Form1 opens with an empty picture area."""
+        """A scene that fails to load, or memory that runs out while it is drawn: the error box
+        comes first, reads the message, takes the keys and ignores a letter; once dismissed, Form1
+        opens with an empty picture area (a white picture, when drawing had begun)."""
         x = self.x
         viewer_exe = self.viewer_named("MyView.Exe")  # title "Myview"
-        failures = {"missing": (None, "File not found."),
-                    "too many points": ("60000 0 0 0\n", "Too many points: 60000, at most 50000.")}
+        # Each failure: its scene (None: no file), message, the picture left, and the environment.
+        failures = {"missing": (None, "File not found.", None, {}),
+                    "too many points": ("60000 0 0 0\n", "Too many points: 60000, at most 50000.",
+                                        None, {})}
 
         def click(box, ok):
             x.run("xdotool", "mousemove", "--window", box, *map(str, ok), "click", "1")
@@ -118,13 +121,21 @@ class Suite:
                       ("Escape", "missing", lambda box, ok: x.type_key(box, "Escape")),
                       ("a click on OK", "too many points", click),
                       ("the close box", "missing", lambda box, ok: x.run(self.args.wm_delete, box))]
+        if self.args.fault_shim != "none":
+            # The fault shim fails the drawing's one allocation of 2 MB or more, its lines.
+            white = self.rendering(self.scene_file("empty.in", "0 0 0 0"))
+            failures["out of memory"] = (
+                "2 150000 0 0 0 0 10 10\n" + "1 2 0\n" * 150000, "Out of memory.", white,
+                {"LD_PRELOAD": self.args.fault_shim, "NEVRIK_FAULT": "malloc:1:12",
+                 "NEVRIK_FAULT_MIN_SIZE": "2000000"})
+            dismissals.append(("Enter", "out of memory", lambda box, ok: x.type_key(box, "Return")))
         for run, (how, failure, dismiss) in enumerate(dismissals):
-            scene, text = failures[failure]
+            scene, text, picture, env = failures[failure]
             cwd = self.path(f"failing{run}")
             os.makedirs(cwd)
             if scene is not None:
                 self.scene_file(os.path.join(cwd, "nevrik.in"), scene)
-            with self.start(viewer_exe, cwd=cwd) as viewer:  # no argument: nevrik.in
+            with self.start(viewer_exe, cwd=cwd, **env) as viewer:  # no argument: nevrik.in
                 box = x.wait_window("Myview", viewer)
                 if x.windows("Form1", visible=False):
                     raise Failure("Form1 exists while the error box is up")
@@ -137,9 +148,9 @@ class Suite:
                 window = x.wait_window("Form1", viewer)
                 if x.windows("Myview"):
                     raise Failure(f"the error box is still up after {how}")
-                self.wait_showing(window, None)
+                self.wait_showing(window, picture)
                 x.type_key(window, "q")
-                viewer.expect_exit_zero(f"dismissing the box with {how} and typing a key")
+                viewer.expect_exit_zero(f"{failure}: dismissing the box with {how} and typing a key")
 
     def titles(self):
         """The title comes from the path the viewer was started by: it captions the error box, and
@@ -316,7 +327,8 @@ def read_error_box(x, box, text):
 def main():
     faulthandler.dump_traceback_later(8 * TIMEOUT, exit=True)  # a hang shows where it is
     return run_group(__file__, Suite,
-                     required=["--viewer", "--render", "--wm-delete", "--num-lock", "--sample"])
+                     required=["--viewer", "--render", "--wm-delete", "--num-lock", "--sample",
+                               "--fault-shim"])
 
 
 if __name__ == "__main__":

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -95,4 +97,24 @@ int MemoryFile(std::string_view content) {
     return -1;
   }
   return fd;
+}
+
+void PreloadFaultShim(const std::string& shim, const std::optional<Fault>& fault,
+                      const fs::path& counts) {
+  setenv("LD_PRELOAD", shim.c_str(), 1);
+  if (fault) {
+    const std::string action = fault->wait.count() > 0 ? "+" + std::to_string(fault->wait.count())
+                                                       : std::to_string(fault->error);
+    setenv("NEVRIK_FAULT", (fault->call + ":" + std::to_string(fault->nth) + ":" + action).c_str(),
+           1);
+  }
+  if (!counts.empty()) setenv("NEVRIK_FAULT_COUNTS", counts.c_str(), 1);
+}
+
+std::map<std::string, long> ReadFaultCounts(const fs::path& counts) {
+  std::map<std::string, long> calls;
+  std::ifstream in(counts);
+  std::string call;
+  for (long count; in >> call >> count;) calls[call] = count;
+  return calls;
 }

@@ -1,7 +1,11 @@
 #pragma once
-// What the C++ tests share: a scratch folder, running a program, a file in memory. Linux only.
+// What the C++ tests share: a scratch folder, running a program, a file in memory, a fault
+// injected into a program. Linux only.
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,3 +43,21 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 // A file descriptor of an anonymous file in memory holding `content`, positioned at its start;
 // -1 when it cannot be made.
 int MemoryFile(std::string_view content);
+
+// One call of a program that the preloaded library fault_shim (fault_shim.cc) makes fail, or
+// wait and then go through: the `nth` of `call` (read, write, ftruncate, close, rename, malloc).
+struct Fault {
+  std::string call;
+  long nth;
+  int error;  // errno of the failure, when there is no wait
+  std::chrono::milliseconds wait{0};
+};
+
+// Sets this process's environment, for a program it then starts (from RunProgram's in_child), so
+// that the library at `shim` is preloaded into it with `fault`, if any, and writes the counts of
+// its calls to the file `counts`, if one is named.
+void PreloadFaultShim(const std::string& shim, const std::optional<Fault>& fault,
+                      const std::filesystem::path& counts = {});
+
+// The counts of calls written by a run with PreloadFaultShim: each call's name, and how many.
+std::map<std::string, long> ReadFaultCounts(const std::filesystem::path& counts);

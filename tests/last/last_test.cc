@@ -1,9 +1,6 @@
 // `last` against the plain formatted-stream loop: a table of tricky inputs and many seeded random
 // ones, through small buffers in-process (so that every token lands on a buffer boundary
 // somewhere) and through both real programs; then the failures it reports.
-#define LAST_NO_MAIN
-#include "last.cc"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -22,14 +19,12 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "plain_loop.h"
-#include "test_kit.h"
+#include "last_in_process.h"
 
 namespace {
 
@@ -42,45 +37,6 @@ std::string Repeated(std::string_view text, int count) {
   repeated.reserve(text.size() * static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) repeated += text;
   return repeated;
-}
-
-std::string Expected(std::string_view input) {
-  std::istringstream in{std::string(input)};
-  std::ostringstream out;
-  PlainLoop(in, out);
-  return out.str();
-}
-
-std::string ReadAll(int fd) {
-  std::string text;
-  lseek(fd, 0, SEEK_SET);
-  char chunk[4096];
-  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-  return text;
-}
-
-// A run with batches of `batch_lines` sums, formatted and written on threads of their own or not.
-last::Outcome RunInBatches(last::Reader& reader, int out, std::size_t batch_lines,
-                           bool threads = true) {
-  std::vector<long long> lines(last::kFormatters * 2 * batch_lines);
-  std::vector<char> texts(last::kFormatters * last::TextCapacity(batch_lines));
-  return last::Run(reader, out, lines, texts, threads);
-}
-
-// The filter's output for `input` through a read buffer and batches of the given sizes.
-std::string Filter(std::string_view input, std::size_t read_size, std::size_t batch_lines,
-                   bool threads) {
-  const int in = MemoryFile(input);
-  const int out = MemoryFile("");
-  std::vector<char> read_buffer(read_size);
-  last::Reader reader(in, read_buffer);
-  const last::Outcome outcome = RunInBatches(reader, out, batch_lines, threads);
-  EXPECT_EQ(outcome.read_error, 0);
-  EXPECT_EQ(outcome.write_error, 0);
-  std::string text = ReadAll(out);
-  close(in);
-  close(out);
-  return text;
 }
 
 std::string Escaped(std::string_view bytes) {
@@ -232,8 +188,8 @@ TEST(LastTest, RandomInputsMatchThePlainLoopAcrossBufferBoundaries) {
       const std::string smallest = Shrunk(input, fails);
       FAIL() << "input " << Escaped(smallest) << " through a read buffer of " << read_size
              << " and batches of " << batch_lines << (threads ? "" : ", no threads") << " gives "
-             << Escaped(Filter(smallest, read_size, batch_lines, threads)) << ", expected "
-             << Escaped(Expected(smallest));
+             << Escaped(Filter(smallest, read_size, batch_lines, threads).value_or("(an error)"))
+             << ", expected " << Escaped(Expected(smallest));
     }
   }
 }
@@ -448,6 +404,35 @@ TEST(LastTest, RefusedRunsLeaveBothFilesAlone) {
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.error_output, c.message) << c.name;
     EXPECT_EQ(Snapshot(dir.path()), before) << c.name;
+  }
+}
+
+// A FIFO is one object at both ends as a file is, by a symbolic link either way or a hard link:
+// refused once its writer has given the input, before anything is written into it.
+TEST(LastTest, OneFifoAtBothEndsIsRefused) {
+  struct Case {
+    const char* name;
+    const char* fifo;
+    std::function<void(const ScratchDir&)> alias;
+  };
+  const Case cases[] = {
+      {"tobrex.out links to tobrex.in", "tobrex.in",
+       [](const ScratchDir& dir) { fs::create_symlink("tobrex.in", dir / "tobrex.out"); }},
+      {"tobrex.in links to tobrex.out", "tobrex.out",
+       [](const ScratchDir& dir) { fs::create_symlink("tobrex.out", dir / "tobrex.in"); }},
+      {"hard link", "tobrex.in",
+       [](const ScratchDir& dir) { fs::create_hard_link(dir / "tobrex.in", dir / "tobrex.out"); }},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir / c.fifo).c_str(), 0600), 0);
+    c.alias(dir);
+    std::thread writer([&] { WriteFile(dir / c.fifo, "1 2 3"); });
+    const ProgramRun run = RunProgram(LAST_PROGRAM, dir.path());
+    writer.join();
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.error_output, "last: tobrex.out is the same file as tobrex.in\n") << c.name;
+    EXPECT_TRUE(fs::is_fifo(dir / c.fifo)) << c.name;
   }
 }
 
@@ -771,6 +756,172 @@ TEST(LastTest, StopSignalEndsAWriteWaitingOnAPipe) {
   EXPECT_EQ(run.error_output, "");
 }
 
+// Waits up to five seconds for the program to wait in a call (its first thread's state S).
+void WaitUntilItWaits(pid_t pid) {
+  for (int i = 0; i < 1000 && ProcessState(pid) != 'S'; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The output of `count` numbers, one a line, sent to a FIFO `name` in `dir` that the test opens
+// but does not read, as a stopped reader would: the program soon waits to write its last
+// batches (the input is short) or earlier ones.
+struct StalledPipe {
+  StalledPipe(const ScratchDir& dir, int count) {
+    for (int i = 1; i <= count; ++i) input += std::to_string(i) + '\n';
+    WriteFile(dir / "tobrex.in", input);
+    if (mkfifo((dir / "tobrex.out").c_str(), 0600) != 0) ADD_FAILURE() << "no FIFO";
+    reader = open((dir / "tobrex.out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  ~StalledPipe() { close(reader); }
+  // What the pipe holds, once the program has ended (nothing, once the test has closed it).
+  std::string Received() const {
+    std::string received;
+    char chunk[65536];
+    for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;) received.append(chunk, n);
+    return received;
+  }
+
+  std::string input;
+  int reader;
+};
+
+// A stop while the last batches, or any, wait to be written to a pipe whose reader takes nothing:
+// the program ends at once by that signal, without waiting for the reader, also when the reader
+// leaves as it ends; what it wrote is a start of the output (its last line may stay cut, as
+// nobody took the rest).
+TEST(LastTest, StopSignalEndsTheLastBatchesWaitingOnAStalledPipe) {
+  struct Case {
+    int count;
+    bool reader_leaves;
+  };
+  for (const Case& c : {Case{16000, false}, Case{100000, false}, Case{16000, true}}) {
+    const std::string label =
+        std::to_string(c.count) + " numbers" + (c.reader_leaves ? ", the reader leaves" : "");
+    ScratchDir dir;
+    StalledPipe pipe(dir, c.count);
+    const Started started = Start(LAST_PROGRAM, dir.path(), [] {
+      signal(SIGTERM, SIG_DFL);
+      signal(SIGPIPE, SIG_DFL);
+    });
+    ASSERT_GT(started.pid, 0);
+    WaitUntilItWaits(started.pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // until the pipe is full
+    kill(started.pid, SIGTERM);
+    if (c.reader_leaves) {
+      close(pipe.reader);
+      pipe.reader = -1;
+    }
+    EXPECT_TRUE(EndsSoon(started.pid)) << label << ": still waiting for the reader";
+    const std::string received = pipe.Received();
+    const Ended run = Finish(started);
+    EXPECT_EQ(run.signal, SIGTERM) << label;
+    EXPECT_EQ(run.error_output, "") << label;
+    const std::string expected = Expected(pipe.input);
+    EXPECT_TRUE(received.size() < expected.size() && expected.starts_with(received)) << label;
+  }
+}
+
+// Two stop signals in quick succession: the first one ends the program, whichever the second.
+TEST(LastTest, TheFirstOfTwoStopSignalsEndsTheRun) {
+  const std::pair<int, int> signals[] = {{SIGTERM, SIGINT}, {SIGINT, SIGHUP}, {SIGHUP, SIGTERM}};
+  for (const auto& [first, second] : signals) {
+    const std::string label = std::string(strsignal(first)) + ", then " + strsignal(second);
+    ScratchDir dir;
+    const StalledPipe pipe(dir, 16000);
+    const Started started = Start(LAST_PROGRAM, dir.path(), [] {});
+    ASSERT_GT(started.pid, 0);
+    WaitUntilItWaits(started.pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(started.pid, first);
+    // While it still offers the reader the rest of its line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(started.pid, second);
+    EXPECT_TRUE(EndsSoon(started.pid)) << label;
+    pipe.Received();
+    const Ended run = Finish(started);
+    EXPECT_EQ(run.signal, first) << label;
+    EXPECT_EQ(run.error_output, "") << label;
+  }
+}
+
+// Stops at random moments of runs whose output a reader takes slowly through a FIFO: each ends
+// the program by its signal, silently, and the reader gets whole lines of the output, as the
+// line being written at the stop is finished, or the whole output when the stop came late.
+TEST(LastTest, StopSignalsLeaveWholeLinesInAPipe) {
+  std::mt19937_64 random(24);
+  std::string input;
+  while (input.size() < 1000000) {
+    input += std::to_string(static_cast<std::int64_t>(random()) >> random() % 64) + ' ';
+  }
+  const std::string expected = Expected(input);
+  ScratchDir dir;
+  WriteFile(dir / "tobrex.in", input);
+  ASSERT_EQ(mkfifo((dir / "tobrex.out").c_str(), 0600), 0);
+  int stopped = 0;
+  for (int round = 0; round < 12; ++round) {
+    // A reader that takes up to 16 KiB a millisecond, from before the program opens the FIFO
+    // until it is gone.
+    const int fifo = open((dir / "tobrex.out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    std::atomic<bool> ended{false};
+    std::string received;
+    std::thread reader([&] {
+      char chunk[16384];
+      for (ssize_t n; (n = read(fifo, chunk, sizeof chunk)) != 0 || !ended;) {
+        if (n > 0) received.append(chunk, n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    const Started started = Start(LAST_PROGRAM, dir.path(), [] { signal(SIGTERM, SIG_DFL); });
+    if (started.pid > 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+      kill(started.pid, SIGTERM);
+    }
+    const Ended run = Finish(started);
+    ended = true;
+    reader.join();
+    close(fifo);
+    EXPECT_EQ(run.error_output, "") << round;
+    if (run.status == 0 || received == expected) {  // the signal came late
+      EXPECT_TRUE(received == expected) << round << ", " << received.size() << " bytes";
+      continue;
+    }
+    ++stopped;
+    EXPECT_EQ(run.signal, SIGTERM) << round;
+    EXPECT_TRUE(expected.starts_with(received) && (received.empty() || received.back() == '\n'))
+        << round << ", " << received.size() << " bytes";
+  }
+  EXPECT_GE(stopped, 4) << "most signals should come before the end of the run";
+}
+
+// A stop while open() waits for a FIFO's other end, an input without a writer or an output
+// without a reader: the program ends by that signal, silently, and makes no file.
+TEST(LastTest, StopSignalEndsAnOpenWaitingForAFifo) {
+  for (const std::string fifo : {"tobrex.in", "tobrex.out"}) {
+    const bool output = fifo == "tobrex.out";
+    ScratchDir dir;
+    if (output) WriteFile(dir / "tobrex.in", "1 2 3");
+    ASSERT_EQ(mkfifo((dir / fifo).c_str(), 0600), 0);
+    const Started started = Start(LAST_PROGRAM, dir.path(), [] { signal(SIGTERM, SIG_DFL); });
+    ASSERT_GT(started.pid, 0);
+    WaitUntilItWaits(started.pid);
+    kill(started.pid, SIGTERM);
+    const bool ended = EndsSoon(started.pid);
+    EXPECT_TRUE(ended) << fifo << ": still waiting";
+    if (!ended) close(open((dir / fifo).c_str(), O_RDWR));  // lets its open() go on
+    const Ended run = Finish(started);
+    EXPECT_EQ(run.signal, SIGTERM) << fifo;
+    EXPECT_EQ(run.error_output, "") << fifo;
+    EXPECT_TRUE(fs::is_fifo(dir / fifo)) << fifo;
+    if (output) {
+      EXPECT_EQ(ReadFile(dir / "tobrex.in"), "1 2 3");
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "tobrex.out"));
+    }
+  }
+}
+
 // Without a thread to be had (a user at the limit of its processes), the run does all the work
 // on its one thread.
 TEST(LastTest, NoThreadsToBeHadStillGiveTheWholeOutput) {
@@ -897,6 +1048,89 @@ TEST(LastTest, OneBlockDeviceAtBothEndsIsRefused) {
     EXPECT_TRUE(ReadStart(input.path(), image.size()) == image) << c.output;
   }
   EXPECT_EQ(ReadStart(other.path(), 8), "0\n1\n3\n6\0"s);
+}
+
+// Why the fault shim cannot be preloaded into the program here, if it cannot.
+const char* NoFaultShim() {
+  if (UNDER_SANITIZERS) return "the sanitizers' runtime must be loaded first, and owns malloc";
+  if (UNDER_EMULATOR) return "the emulator would preload the library into itself";
+  return nullptr;
+}
+
+// Every call of read, write, ftruncate and close that the program makes, failed in turn with EIO
+// and with ENOSPC: each failure is reported with its reason and exit status 1, and leaves
+// tobrex.in as it was and tobrex.out as it was or holding whole lines of the output. Only the
+// last close, which lets go of a file whose writes the first close has seen through, may fail
+// unseen.
+TEST(LastTest, EveryFailedCallIsReportedAndLeavesWholeLines) {
+  if (const char* why = NoFaultShim()) GTEST_SKIP() << why;
+  const std::string old_output = "an earlier output";
+  // A batch and three, the second one shorter than the pipe.
+  for (const std::string& input : {"1 2 3"s, Repeated("1234567 -89 ", 20000)}) {
+    const std::string expected = Expected(input);
+    ScratchDir dir;
+    WriteFile(dir / "tobrex.in", input);
+    const auto run = [&](const std::optional<Fault>& fault) {
+      WriteFile(dir / "tobrex.out", old_output);
+      return ::RunProgram(LAST_PROGRAM, {}, dir.path(),
+                          [&] { PreloadFaultShim(FAULT_SHIM, fault, dir / "counts"); });
+    };
+    ASSERT_EQ(run(std::nullopt).status, 0);
+    ASSERT_TRUE(ReadFile(dir / "tobrex.out") == expected);
+    const std::map<std::string, long> counts = ReadFaultCounts(dir / "counts");
+    const std::pair<const char*, const char*> calls[] = {{"read", "read tobrex.in"},
+                                                         {"write", "write tobrex.out"},
+                                                         {"ftruncate", "create tobrex.out"},
+                                                         {"close", "write tobrex.out"}};
+    for (const auto& [call, what] : calls) {
+      ASSERT_GT(counts.at(call), 0) << call;
+      for (long nth = 1; nth <= counts.at(call); ++nth) {
+        for (const int error : {EIO, ENOSPC}) {
+          const std::string label = std::string(call) + " " + std::to_string(nth) + ", " +
+                                    strerrorname_np(error) + ", " + std::to_string(input.size()) +
+                                    " bytes in";
+          const ProgramRun failed = run(Fault{call, nth, error});
+          const std::string output = ReadFile(dir / "tobrex.out");
+          EXPECT_TRUE(ReadFile(dir / "tobrex.in") == input) << label;
+          if (call == "close"s && nth == counts.at(call)) {
+            EXPECT_EQ(failed.status, 0) << label;
+            EXPECT_TRUE(output == expected) << label;
+            continue;
+          }
+          EXPECT_EQ(failed.status, 1) << label;
+          EXPECT_EQ(failed.error_output,
+                    "last: cannot "s + what + ": " + std::strerror(error) + "\n")
+              << label;
+          EXPECT_TRUE(output == old_output ||
+                      (expected.starts_with(output) && (output.empty() || output.back() == '\n')))
+              << label << ": " << output.size() << " bytes out";
+        }
+      }
+    }
+  }
+}
+
+// A stop that comes while the output is closed, which takes long where closing writes a file
+// out, ends the program by that signal, with the whole output.
+TEST(LastTest, StopSignalDuringTheLastCloseEndsByItWithTheWholeOutput) {
+  if (const char* why = NoFaultShim()) GTEST_SKIP() << why;
+  ScratchDir dir;
+  const std::string input = Repeated("1 ", 1000);
+  const std::string expected = Expected(input);
+  WriteFile(dir / "tobrex.in", input);
+  const Started started = Start(LAST_PROGRAM, dir.path(), [&] {
+    signal(SIGTERM, SIG_DFL);
+    PreloadFaultShim(FAULT_SHIM, Fault{"close", 1, 0, std::chrono::milliseconds(1000)});
+  });
+  ASSERT_GT(started.pid, 0);
+  for (int i = 0; i < 1000 && ReadFile(dir / "tobrex.out").size() < expected.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(started.pid, SIGTERM);
+  const Ended run = Finish(started);
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_TRUE(ReadFile(dir / "tobrex.out") == expected);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 # nevrikplot-render as scripts rely on it: the picture (a one-point scene's disc in a binary PPM;
 # the sample as PNG, decoded by ImageMagick to the same pixels), the command line (--help,
 # --version, --, unknown options, wrong arguments, exit codes and messages), `-` for standard
-# input and output, and the output file: replaced whole or not at all, through symbolic links.
-# render_full_disk.sh tries a full disk.
+# input and output, and the output file: replaced whole or not at all, through symbolic links,
+# under a file size limit. render_full_disk.sh tries a full disk.
 # Usage: render_test.sh RENDERER VERSION
 set -euo pipefail
 render=$(realpath "$1")
@@ -88,6 +88,19 @@ status=0
 { [ "$status" -eq 1 ] &&
   [ "$(cat stderr)" = "nevrikplot-render: cannot write standard output: No space left on device" ]; } ||
   fail "a full standard output: $status $(cat stderr)"
+
+# A file size limit (the shell's ulimit -f, in KiB) fails the write like a full disk, and leaves
+# the old picture and no new file.
+printf 'old picture' >limited.ppm
+before=$(files .)
+status=0
+message=$( (ulimit -f 100 && "$render" "$sample" limited.ppm) 2>&1) || status=$?
+{ [ "$status" -eq 1 ] &&
+  [ "$message" = "nevrikplot-render: cannot write limited.ppm: File too large" ]; } ||
+  fail "a file size limit: $status $message"
+[ "$(cat limited.ppm)" = 'old picture' ] || fail "a file size limit changed the old picture"
+[ "$(files .)" = "$before" ] || fail "a file size limit left: $(files .)"
+rm limited.ppm
 
 # `-`: the scene from standard input (a pipe that delivers it in pieces, a redirected file), the
 # PNG to standard output; a directory as standard input cannot be read.
