@@ -1,6 +1,9 @@
 # shellcheck shell=bash
 # What the benchmark scripts share, sourced from the repository's root.
 
+# This folder, for scripts that leave the root.
+bench_dir=$PWD/bench
+
 # Sets `build` to the build tree to time, by its full path, and builds the targets named there:
 # BUILD_DIR when set (a tree already configured, such as build/default), else the release preset,
 # configured first.
@@ -12,4 +15,4 @@ bench_build() {
 }
 
 # The median of the numbers on standard input, one a line.
-median() { awk -v lines=1 -f bench/stats.awk; }
+median() { awk -v lines=1 -f "$bench_dir/stats.awk"; }

@@ -81,7 +81,8 @@ for input in a b; do
   done >"$samples"
   echo
   echo "($input) $(($(stat -c %s tobrex.in) / 1000000)) MB in, $(($(stat -c %s tobrex.out.keep) / 1000000)) MB out"
-  awk -v order="${peers[*]}" -f bench/stats.awk -f bench/last_summary.awk "$samples"
+  awk -v order="${peers[*]}" -f "$bench_dir/stats.awk" -f "$bench_dir/last_summary.awk" \
+    "$samples"
 done
 
 # Peak resident memory of `last`, its output thrown away.
