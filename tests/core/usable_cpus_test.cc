@@ -90,7 +90,8 @@ int UsableCpusIn(const fs::path& group) {
 TEST(UsableCpus, FollowTheLeastQuotaOfTheGroupAndThoseAboveIt) {
   const auto [hierarchy, v2] = WritableCpuHierarchy();
   if (hierarchy.empty()) {
-    GTEST_SKIP() << "no cgroup hierarchy with the cpu controller to write here (it takes root)";
+    GTEST_SKIP() << (geteuid() == 0 ? "no cgroup hierarchy with the cpu controller mounted here"
+                                    : "making a control group takes root");
   }
   const int cpus = static_cast<int>(AffinityCpus().size());
   if (UsableCpus() != cpus) GTEST_SKIP() << "a quota already holds this process";
