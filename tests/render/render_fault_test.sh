@@ -42,8 +42,8 @@ shimmed NEVRIK_FAULT_COUNTS="$work/counts"
 { [ "$status" -eq 0 ] && cmp -s run/out.png reference.png; } || fail "the shim changes the picture"
 declare -A reason=([5]="Input/output error" [28]="No space left on device")
 declare -A read_message=([5]="I/O error 1117." [28]="I/O error 31.")
-for spec in "read 5 28" "write 5 28" "close 5 28" "rename 5 28" "malloc 12" "pthread_create 11"; do
-  read -r call errors <<<"$spec"
+for fault in "read 5 28" "write 5 28" "close 5 28" "rename 5 28" "malloc 12" "pthread_create 11"; do
+  read -r call errors <<<"$fault"
   count=$(calls "$call")
   [ "$count" -gt 0 ] || [ "$call" = pthread_create ] || fail "no call of $call"
   for ((nth = 1; nth <= count; nth++)); do
