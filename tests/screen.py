@@ -4,6 +4,7 @@ with the renderer's (nevrikplot-render)."""
 
 import argparse
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -178,6 +179,17 @@ def rendering(render, scene, workdir, timeout):
     run(render, scene, out, timeout=timeout)
     with open(out, "rb") as f:
         return Picture.from_ppm(f.read())
+
+
+def many_segments_scene():
+    """A scene of 400 points and 3,000 segments, enough for the drawing's threads, the same in
+    every build's pictures group."""
+    rng = random.Random(4)
+    points = [(rng.randint(-5000, 5000), rng.randint(0, 30000)) for _ in range(400)]
+    segments = [(rng.randint(1, 400), rng.randint(1, 400), 0) for _ in range(3000)]
+    lines = [f"{len(points)} {len(segments)} 0 0"]
+    lines += [f"{px} {py}" for px, py in points] + [f"{a} {b} {c}" for a, b, c in segments]
+    return "\n".join(lines) + "\n"
 
 
 class Viewer:

@@ -10,7 +10,6 @@ core's own rendering of the same scene (nevrikplot-render); the error box's text
 """
 import faulthandler
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -18,7 +17,8 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from screen import (  # noqa: E402
     ICEWM, SILENT_KEYS, TYPED_KEYS, Display, Failure, Picture, Skipped, WindowManager, expect,
-    expect_program_icon, poll, rendering, run_group, test_desktop, wait_until)
+    expect_program_icon, many_segments_scene, poll, rendering, run_group, test_desktop,
+    wait_until)
 
 BACKGROUND = bytes((192, 192, 192))  # FLTK's button face
 RED = bytes((255, 0, 0))
@@ -279,15 +279,6 @@ def desktop_entry():
                         "nevrikplot.desktop")
     with open(path) as f:
         return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
-
-
-def many_segments_scene():
-    rng = random.Random(4)
-    points = [(rng.randint(-5000, 5000), rng.randint(0, 30000)) for _ in range(400)]
-    segments = [(rng.randint(1, 400), rng.randint(1, 400), 0) for _ in range(3000)]
-    lines = [f"{len(points)} {len(segments)} 0 0"]
-    lines += [f"{px} {py}" for px, py in points] + [f"{a} {b} {c}" for a, b, c in segments]
-    return "\n".join(lines) + "\n"
 
 
 def shows_stop_icon(box):

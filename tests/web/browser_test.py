@@ -10,7 +10,6 @@ scene. In every group the browser's network log must hold nothing but the page's
 import base64
 import faulthandler
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -18,7 +17,8 @@ import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from screen import (  # noqa: E402
-    BROWSER_KEYS, SILENT_KEYS, TYPED_KEYS, Failure, Picture, expect, rendering, run, run_group)
+    BROWSER_KEYS, SILENT_KEYS, TYPED_KEYS, Failure, Picture, expect, many_segments_scene,
+    rendering, run, run_group)
 from chromium import Chromium, Server  # noqa: E402
 
 TIMEOUT = 30.0
@@ -403,15 +403,6 @@ def scaled(picture, scale):
         row = b"".join(picture.pixel(x, y) * scale for x in range(picture.width))
         rows.extend([row] * scale)
     return Picture(picture.width * scale, picture.height * scale, b"".join(rows))
-
-
-def many_segments_scene():
-    rng = random.Random(4)
-    points = [(rng.randint(-5000, 5000), rng.randint(0, 30000)) for _ in range(400)]
-    segments = [(rng.randint(1, 400), rng.randint(1, 400), 0) for _ in range(3000)]
-    lines = [f"{len(points)} {len(segments)} 0 0"]
-    lines += [f"{px} {py}" for px, py in points] + [f"{a} {b} {c}" for a, b, c in segments]
-    return "\n".join(lines) + "\n"
 
 
 def half_pixel_scenes():
