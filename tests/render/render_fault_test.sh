@@ -15,11 +15,8 @@ if [ "$shim" = none ]; then
   echo "skipped: a preloaded library cannot join a sanitizer build's or an emulated program"
   exit 77
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "$*" >&2; exit 1; }
-files() { find "$@" -mindepth 1 -maxdepth 1 -printf '%p\n' | sort | tr '\n' ' '; }
-cd "$work"
+# shellcheck source=tests/render/script_kit.sh
+. "$(dirname "$0")/script_kit.sh"
 
 # 300 points and 4000 segments: enough for the drawing to use threads.
 awk 'BEGIN {

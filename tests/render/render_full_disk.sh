@@ -14,11 +14,8 @@ if ! refusal=$(unshare -m true 2>&1); then
   echo "skipped: no private mount namespace here (unshare -m: $refusal)"
   exit 77
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "$*" >&2; exit 1; }
-files() { find "$@" -mindepth 1 -maxdepth 1 -printf '%p\n' | sort | tr '\n' ' '; }
-cd "$work"
+# shellcheck source=tests/render/script_kit.sh
+. "$(dirname "$0")/script_kit.sh"
 printf '1 0 0 0 7 7' >one.in
 "$render" one.in one.ppm
 export render work

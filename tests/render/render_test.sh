@@ -9,11 +9,8 @@ set -euo pipefail
 render=$(realpath "$1")
 version=$2
 sample=$(realpath "$(dirname "$0")/../../examples/sample.in")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "$*" >&2; exit 1; }
-files() { find "$@" -mindepth 1 -maxdepth 1 -printf '%p\n' | sort | tr '\n' ' '; }
-cd "$work"
+# shellcheck source=tests/render/script_kit.sh
+. "$(dirname "$0")/script_kit.sh"
 
 printf '1 0 0 0 7 7' >one.in
 "$render" one.in one.ppm
