@@ -76,6 +76,7 @@ class WebFormWindow : public forms_backend::FormWindow {
                                 images[i]->Height());
     }
     created_ = true;
+    description_ = Description();
     for (size_t i = 0; i < images.size(); ++i) Paint(static_cast<int>(i));
     shown_window = this;
     nevrik_window_show();
@@ -95,11 +96,12 @@ class WebFormWindow : public forms_backend::FormWindow {
     std::vector<uint32_t> rgba(picture->Pixels().begin(), picture->Pixels().end());
     for (uint32_t& pixel : rgba) pixel |= 0xFF000000;
     nevrik_window_paint(index, rgba.data(), picture->Width(), picture->Height(),
-                        Description().c_str());
+                        description_.c_str());
   }
 
   TForm& form_;
   bool created_ = false;
+  std::string description_;  // read once, when the window is made: the file does not change
 };
 
 }  // namespace
